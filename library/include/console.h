@@ -1,0 +1,139 @@
+/* console.h - a small console library: text, line and number output, line
+ * and signed 64-bit integer input, a 64-bit pseudo-random generator, and
+ * operations on NUL-terminated byte texts.
+ *
+ * Every console operation talks to the console directly, with no buffering
+ * layer: each output operation is exactly one console write. The library's
+ * state (console handles, counters, number buffers, generator state) is
+ * static storage, so the library is not reentrant: call it from one thread
+ * at a time. The console handles are obtained at the first console
+ * operation; a program that calls none never asks for them.
+ *
+ * Texts are NUL-terminated byte strings in the console's code page; a
+ * length counts the bytes before the NUL. A line break is CR LF (13, 10).
+ */
+#ifndef CONSOLE_H
+#define CONSOLE_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Text output --------------------------------------------------------
+ */
+
+/* Writes the bytes of `text` before its NUL to the console, unchanged, in
+ * one console write; an empty text is a write of 0 bytes. An LF in the text
+ * goes out as a bare LF: no CR is added. */
+void PutText(const char *text);
+
+/* Writes the line break CR LF (13, 10) in one console write. */
+void PutNewline(void);
+
+/* ---- Number output ------------------------------------------------------
+ */
+
+/* Writes `value` in decimal with a sign always in front: "+" for zero and
+ * positive values, "-" for negative ones ("+0", "-9223372036854775808").
+ * No blanks, no line break; one console write of 2 to 20 bytes. */
+void PutSigned64(int64_t value);
+
+/* Writes `value` as uppercase hexadecimal digits, zero-padded to a fixed
+ * width chosen by the operand size `size` in bytes: 1 writes the low 8 bits
+ * as 2 digits, 2 the low 16 bits as 4 digits, 4 the low 32 bits as 8
+ * digits, and any other size all 64 bits as 16 digits. No prefix, no line
+ * break; one console write. */
+void PutHexSized(uint64_t value, uint64_t size);
+
+/* PutHexSized(value, 4): the low 32 bits as 8 digits ("89ABCDEF"). */
+void PutHex32(uint64_t value);
+
+/* PutHexSized(value, 8): all 64 bits as 16 digits ("00000000DEADBEEF"). */
+void PutHex64(uint64_t value);
+
+/* ---- Console input ------------------------------------------------------
+ */
+
+/* Reads one typed line into `buffer`, which holds `maxChars` bytes, and
+ * returns the number of characters kept; the text ends with a NUL there.
+ * The line ending (CR LF) is removed; a CR without its LF, leading and
+ * trailing blanks, and every other byte stay as typed.
+ * - A line that does not fit keeps its first `maxChars` - 1 characters;
+ *   the rest of it, through its line break, is read from the console and
+ *   thrown away, so the next read starts at the next line. The console's
+ *   input mode is set to 0 for that and put back before the call returns.
+ * - At end of input (no character read) it returns 0 and the text is
+ *   empty. A last line with no line break is kept as it stands.
+ * - A `maxChars` of 0 returns 0 and touches neither the buffer nor the
+ *   console. The console reads at most 4294967295 characters at a time, so
+ *   a larger capacity is used as that. */
+uint64_t GetLine(uint64_t maxChars, char *buffer);
+
+/* The result of GetSigned64: the value, and whether the line was bad. */
+typedef struct Signed64Result {
+    int64_t value;
+    bool errorFlag;
+} Signed64Result;
+
+/* Reads one line (at most 79 characters of it are looked at; the rest is
+ * discarded) and converts it to a signed 64-bit integer: blanks and tabs
+ * in front are skipped, one "+" or "-" may come next, then the digits,
+ * which end at the first other character; whatever follows is ignored.
+ * - An empty line, a line of only blanks and tabs, or end of input gives 0
+ *   with errorFlag clear, and writes nothing.
+ * - No digit right after the optional sign: writes
+ *   " <invalid signed integer format>" and CR LF, and gives 0 with
+ *   errorFlag set.
+ * - A value outside -9223372036854775808 .. 9223372036854775807: writes
+ *   " <64-bit signed integer overflow>" and CR LF, and gives 0 with
+ *   errorFlag set.
+ * Nothing is retried: asking again is the caller's choice. */
+Signed64Result GetSigned64(void);
+
+/* ---- Texts --------------------------------------------------------------
+ */
+
+/* The number of bytes before the first NUL of `text`. */
+uint64_t TextLength(const char *text);
+
+/* Copies `source` with its NUL to `target`, one byte at a time from the
+ * first. No bound is enforced: `target` must have room for
+ * TextLength(source) + 1 bytes. A target below the source may overlap it;
+ * a target inside the source, above its start, is not allowed. */
+void TextCopy(const char *source, char *target);
+
+/* Compares two texts byte by byte, bytes taken as unsigned values 0-255:
+ * negative when `first` sorts before `second`, 0 when they are equal,
+ * positive when it sorts after. A text that ends first sorts first. */
+int TextCompare(const char *first, const char *second);
+
+/* True exactly for the bytes "0" to "9" (48 to 57). */
+bool IsDecimalDigit(char ch);
+
+/* ---- Pseudo-random numbers ----------------------------------------------
+ */
+
+/* Steps the generator (state * 214013 + 2531011, modulo 2^64; the state is
+ * 1 at load) and returns the new state rotated right by 8 bits. Without
+ * seeding every run gives the same sequence. */
+uint64_t NextRandom(void);
+
+/* NextRandom() modulo `n`: a value from 0 to n - 1. An `n` of 0 is taken
+ * as 2^64: the whole result of NextRandom() is returned. Every call steps
+ * the generator once, also for n = 1. */
+uint64_t RandomBelow(uint64_t n);
+
+/* Restarts the generator from the milliseconds (0-999) of the current UTC
+ * time. */
+void SeedFromClock(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CONSOLE_H */

@@ -1,0 +1,53 @@
+// Signed 64-bit integer input.
+#include "internal.h"
+
+namespace {
+
+char lineBuffer[81];
+const char formatMessage[] = " <invalid signed integer format>";
+const char overflowMessage[] = " <64-bit signed integer overflow>";
+
+Signed64Result Fail(const char *message) {
+    PutText(message);
+    PutNewline();
+    return Signed64Result{0, true};
+}
+
+// Converts the first `length` characters of `text` (NUL-terminated after
+// them). The magnitude is gathered unsigned and checked against the limit
+// of its sign before each step, so nothing overflows.
+Signed64Result ScanSigned64(uint64_t length, const char *text) {
+    if (length == 0)
+        return Signed64Result{0, false};
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+        if (--length == 0)
+            return Signed64Result{0, false};
+    }
+    bool negative = false;
+    if (*text == '-' || *text == '+') {
+        negative = *text == '-';
+        ++text;
+    }
+    if (!IsDecimalDigit(*text))
+        return Fail(formatMessage);
+
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t value = 0;
+    for (; IsDecimalDigit(*text); ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (value > (limit - digit) / 10)
+            return Fail(overflowMessage);
+        value = value * 10 + digit;
+    }
+    if (!negative)
+        return Signed64Result{static_cast<int64_t>(value), false};
+    return Signed64Result{value == 0 ? 0 : -static_cast<int64_t>(value - 1) - 1, false};
+}
+
+} // namespace
+
+extern "C" Signed64Result GetSigned64(void) {
+    const uint64_t count = GetLine(80, lineBuffer);
+    return ScanSigned64(count, lineBuffer);
+}

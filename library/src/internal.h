@@ -1,0 +1,32 @@
+// Internal declarations shared by the library's source files.
+//
+// The kernel services come from the platform's own headers on Windows and
+// from the POSIX stand-in everywhere else; this is the only place that
+// chooses between them.
+#ifndef CONSOLE_INTERNAL_H
+#define CONSOLE_INTERNAL_H
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include "console_services.h"
+#endif
+
+#include "console.h"
+
+namespace console_detail {
+
+// Console handles, obtained at the first console operation.
+extern unsigned char consoleReady;
+extern HANDLE inputHandle;
+extern HANDLE outputHandle;
+
+// Obtains both standard handles and sets consoleReady.
+void OpenConsoleHandles();
+
+} // namespace console_detail
+
+#endif

@@ -1,0 +1,24 @@
+// The 64-bit linear congruential generator.
+#include "internal.h"
+
+namespace {
+
+uint64_t randomSeed = 1;
+SYSTEMTIME clockTime;
+
+} // namespace
+
+extern "C" uint64_t NextRandom(void) {
+    randomSeed = randomSeed * 214013u + 2531011u;
+    return randomSeed >> 8 | randomSeed << 56;
+}
+
+extern "C" uint64_t RandomBelow(uint64_t n) {
+    const uint64_t r = NextRandom();
+    return n == 0 ? r : r % n;
+}
+
+extern "C" void SeedFromClock(void) {
+    GetSystemTime(&clockTime);
+    randomSeed = clockTime.wMilliseconds;
+}

@@ -1,0 +1,100 @@
+/* console_services.h - the seven kernel console services that the console
+ * library calls, provided on POSIX hosts under the names, types and
+ * argument orders the library uses on Windows.
+ *
+ * Standard input and output stand in for the console. On a terminal,
+ * reading works like the console's line input: the terminal's own line
+ * editing and echo, one line per read, Ctrl+D at the start of a line ends
+ * the input of that read. On a pipe or a file the same lines are served
+ * from an input buffer filled with large reads. Each line is handed over
+ * ending in CR LF.
+ *
+ * A reader of the output that has gone away (a closed pipe) makes writes
+ * fail instead of ending the process: SIGPIPE is ignored from the first
+ * GetStdHandle call on, unless the program has its own handler for it.
+ */
+#ifndef CONSOLE_SERVICES_H
+#define CONSOLE_SERVICES_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int BOOL;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef uint32_t UINT;
+typedef void *HANDLE;
+typedef DWORD *LPDWORD;
+
+#define TRUE 1
+#define FALSE 0
+
+#define STD_INPUT_HANDLE ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+
+/* Console input mode flags; all three are on at start. */
+#define ENABLE_PROCESSED_INPUT 0x0001u /* terminal: signal keys (ISIG) */
+#define ENABLE_LINE_INPUT 0x0002u      /* terminal: canonical line editing */
+#define ENABLE_ECHO_INPUT 0x0004u      /* terminal: echo of typed input */
+
+typedef struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;     /* 1 = January */
+    WORD wDayOfWeek; /* 0 = Sunday */
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME, *LPSYSTEMTIME;
+
+/* STD_INPUT_HANDLE gives standard input, STD_OUTPUT_HANDLE standard output;
+ * any other value gives INVALID_HANDLE_VALUE. */
+HANDLE GetStdHandle(DWORD nStdHandle);
+
+/* Writes all `count` bytes to the output handle, retrying short and
+ * interrupted writes, and stores the number written in *written. FALSE when
+ * the handle is not the output handle or a write fails. */
+BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count,
+                   LPDWORD written, void *reserved);
+
+/* Reads at most `count` characters from the input handle into `bytes` and
+ * stores their number in *read. In line-input mode: the rest of an earlier
+ * line first, else one line ending in CR LF (or as much of it as fits; the
+ * rest waits for the next read). With line input off: as soon as one
+ * character is there. End of input stores 0. FALSE when the handle is not
+ * the input handle or reading fails. */
+BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read,
+                  void *control);
+
+/* Stores the input mode of the input handle in *mode. */
+BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
+
+/* Makes `mode` the input mode. On a terminal the settings follow the mode;
+ * the mode it had at start gives back the terminal's settings exactly. On
+ * a pipe or a file the mode is only a value. */
+BOOL SetConsoleMode(HANDLE console, DWORD mode);
+
+/* Fills *time with the current time in UTC. */
+void GetSystemTime(LPSYSTEMTIME time);
+
+/* Ends the process with `status`, first putting back the terminal's
+ * settings if they were changed. POSIX keeps the low 8 bits of a status; a
+ * non-zero status whose low 8 bits are 0 ends with 1, so a failure never
+ * becomes success. */
+#ifdef __cplusplus
+[[noreturn]]
+#else
+_Noreturn
+#endif
+void ExitProcess(UINT status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CONSOLE_SERVICES_H */

@@ -1,0 +1,18 @@
+// Ending the process.
+#include "stand_in.h"
+
+#include <unistd.h>
+
+namespace console_stand_in {
+
+void (*restoreTerminal)();
+
+} // namespace console_stand_in
+
+extern "C" void ExitProcess(UINT status) {
+    if (console_stand_in::restoreTerminal != nullptr)
+        console_stand_in::restoreTerminal();
+    // Only the low 8 bits reach the parent; keep a failure a failure.
+    const int code = (status & 0xFFu) != 0 ? static_cast<int>(status & 0xFFu) : status != 0;
+    _exit(code);
+}

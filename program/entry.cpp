@@ -1,0 +1,26 @@
+// Project: the process starts here, with no C or C++ runtime start-up
+// before it. It stores 5 + 6 in `total` and ends with status 0.
+#include <stdint.h>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include "console_services.h"
+#endif
+
+// Kept for a debugger to see: 0 at load, 11 when the process ends.
+extern "C" {
+int64_t total;
+}
+
+// The process's stack is only 8-byte aligned at this entry; realign it for
+// the calls below.
+extern "C" __attribute__((force_align_arg_pointer, noreturn)) void ProgramEntry(void) {
+    int64_t sum = 5;
+    sum += 6;
+    total = sum;
+    ExitProcess(0);
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and this machine lacks, from
+# Debian's packages (as root). What cannot be installed is named; the
+# Windows tools are optional: without them the Windows tests are skipped.
+#   scripts/setup.sh          everything
+#   scripts/setup.sh native   only what the native build needs
+set -u
+want_windows=1
+[ "${1:-}" = native ] && want_windows=0
+
+missing=()
+need() { # need COMMAND PACKAGE
+    command -v "$1" >/dev/null 2>&1 || missing+=("$2")
+}
+need cmake cmake
+need ninja ninja-build
+need g++ g++
+need python3 python3
+need gdb gdb
+need readelf binutils
+[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+if [ "$want_windows" = 1 ]; then
+    need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+    need x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
+    need wine wine
+    [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || missing+=(wine64)
+    need tmux tmux
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+        >/tmp/console-setup.log 2>&1 ||
+        echo "setup: could not install all of ${missing[*]} (see /tmp/console-setup.log)"
+else
+    echo "setup: missing ${missing[*]}; install these Debian packages as root"
+fi
+exit 0

@@ -1,0 +1,65 @@
+// A scripted console, linked in place of the seven kernel services. It
+// records every call and plays back reads: exact scripted results first,
+// then typed lines served the way the console's line input serves them.
+#ifndef CONSOLE_DOUBLE_H
+#define CONSOLE_DOUBLE_H
+
+#include "console_services.h"
+
+#include <string>
+#include <vector>
+
+namespace console_double {
+
+enum class Service {
+    GetStdHandle,
+    WriteConsoleA,
+    ReadConsoleA,
+    GetConsoleMode,
+    SetConsoleMode,
+    GetSystemTime,
+    ExitProcess
+};
+
+struct Call {
+    Service service;
+    HANDLE handle;     // the handle passed, or the one returned by GetStdHandle
+    std::string bytes; // written, or handed over by a read
+    uint64_t count;    // characters asked to write or read; the std handle id
+    DWORD mode;        // the mode set or reported
+};
+
+extern HANDLE const inputHandle;
+extern HANDLE const outputHandle;
+
+// Forgets all calls and input; the mode is back to 7 and the clock to 0.
+void Reset();
+
+const std::vector<Call> &Calls();
+std::vector<Call> CallsOf(Service service);
+// The bytes of each write, in order, and all of them joined.
+std::vector<std::string> Writes();
+std::string Output();
+
+// Text typed at the console; each "\n" is an Enter. In line-input mode a
+// read gets the rest of the current line first, else the next line with
+// CR LF, cut to the count asked for. With line input off it gets one
+// character, and an Enter is a lone CR. When nothing is left a read
+// reports 0 characters (end of input).
+void Type(const std::string &text);
+
+// One read result given exactly, ahead of typed text: `bytes` (cut to the
+// count asked for) and the service's result.
+void ScriptRead(const std::string &bytes, bool ok = true);
+
+// What remains of typed text, the rest of a line included.
+std::string Unread();
+
+DWORD Mode();
+void SetMode(DWORD mode);
+void FailGetConsoleMode(bool fail);
+void SetClock(const SYSTEMTIME &time);
+
+} // namespace console_double
+
+#endif

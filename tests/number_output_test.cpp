@@ -1,0 +1,119 @@
+// Decimal and hexadecimal output: exact bytes, one write per call.
+#include "console.h"
+#include "console_double.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class NumberOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PutText("");
+        console_double::Reset();
+    }
+};
+
+TEST_F(NumberOutput, SignedDecimalAlwaysHasASign) {
+    const struct {
+        int64_t value;
+        const char *text;
+    } cases[] = {
+        {0, "+0"},
+        {1, "+1"},
+        {11, "+11"},
+        {-1, "-1"},
+        {9, "+9"},
+        {10, "+10"},
+        {-10, "-10"},
+        {1234567890, "+1234567890"},
+        {-1234567890123456789, "-1234567890123456789"},
+        {std::numeric_limits<int64_t>::max(), "+9223372036854775807"},
+        {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+        {std::numeric_limits<int64_t>::min() + 1, "-9223372036854775807"},
+    };
+    for (const auto &c : cases) {
+        console_double::Reset();
+        PutSigned64(c.value);
+        EXPECT_EQ(console_double::Writes(), std::vector<std::string>{c.text}) << c.value;
+    }
+}
+
+TEST_F(NumberOutput, ShorterDecimalAfterLongerShowsNoLeftovers) {
+    PutSigned64(std::numeric_limits<int64_t>::min());
+    PutSigned64(7);
+    PutSigned64(-42);
+    PutSigned64(0);
+    EXPECT_EQ(console_double::Writes(),
+              (std::vector<std::string>{"-9223372036854775808", "+7", "-42", "+0"}));
+}
+
+TEST_F(NumberOutput, HexadecimalHasTheWidthOfItsSize) {
+    const struct {
+        uint64_t value;
+        uint64_t size;
+        const char *text;
+    } cases[] = {
+        {0xAB, 1, "AB"},
+        {0x1234, 1, "34"},
+        {0, 1, "00"},
+        {0, 2, "0000"},
+        {0x1234, 2, "1234"},
+        {0xFFFFFFFFFFFF00FFu, 2, "00FF"},
+        {0xDEADBEEF, 4, "DEADBEEF"},
+        {0x5, 4, "00000005"},
+        {0xAB, 3, "00000000000000AB"},
+        {0xAB, 0, "00000000000000AB"},
+        {0xAB, 8, "00000000000000AB"},
+        {0xAB, 16, "00000000000000AB"},
+        {0xabcdef, 5, "0000000000ABCDEF"},
+        // Sizes that only a narrowing conversion would turn into 1, 2 or 4.
+        {0x0123456789ABCDEFu, 0x100000001u, "0123456789ABCDEF"},
+        {0x0123456789ABCDEFu, 0x10002u, "0123456789ABCDEF"},
+        {0x0123456789ABCDEFu, 0xFFFFFFFF00000004u, "0123456789ABCDEF"},
+        {0x0123456789ABCDEFu, 0x104u, "0123456789ABCDEF"},
+    };
+    for (const auto &c : cases) {
+        console_double::Reset();
+        PutHexSized(c.value, c.size);
+        EXPECT_EQ(console_double::Writes(), std::vector<std::string>{c.text})
+            << "value " << c.value << " size " << c.size;
+    }
+}
+
+TEST_F(NumberOutput, Hex32AndHex64AreFixedWidths) {
+    const struct {
+        void (*put)(uint64_t);
+        uint64_t value;
+        const char *text;
+    } cases[] = {
+        {PutHex32, 0x0123456789ABCDEFu, "89ABCDEF"},
+        {PutHex32, 0, "00000000"},
+        {PutHex32, 0xFFFFFFFFu, "FFFFFFFF"},
+        {PutHex64, 0xDEADBEEF, "00000000DEADBEEF"},
+        {PutHex64, 0xFFFFFFFFFFFFFFFFu, "FFFFFFFFFFFFFFFF"},
+        {PutHex64, 0, "0000000000000000"},
+        {PutHex64, 0xfedcba9876543210u, "FEDCBA9876543210"},
+    };
+    for (const auto &c : cases) {
+        console_double::Reset();
+        c.put(c.value);
+        EXPECT_EQ(console_double::Writes(), std::vector<std::string>{c.text}) << c.value;
+    }
+}
+
+TEST_F(NumberOutput, NarrowHexAfterWideShowsExactlyItsDigits) {
+    PutHex64(0xFFFFFFFFFFFFFFFFu);
+    PutHexSized(0x7, 1);
+    PutHex32(0x1);
+    PutHexSized(0xABCD, 2);
+    EXPECT_EQ(console_double::Writes(),
+              (std::vector<std::string>{"FFFFFFFFFFFFFFFF", "07", "00000001", "ABCD"}));
+}
+
+} // namespace
