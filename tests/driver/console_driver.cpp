@@ -7,7 +7,7 @@
 //   text:T        PutText(T)                 newline   PutNewline
 //   dec:V         PutSigned64(V)             hex:V:S   PutHexSized(V, S)
 //   hex32:V       PutHex32(V)                hex64:V   PutHex64(V)
-//   next          PutHex64(NextRandom())     below:N   PutSigned64(RandomBelow(N))
+//   next          PutHex64(NextRandom())     below:N   PutHex64(RandomBelow(N))
 //   seed          SeedFromClock
 //   length:T      PutSigned64(TextLength(T)) copy:T    PutText of a TextCopy of T
 //   compare:A:B   PutSigned64 of the sign of TextCompare(A, B)
@@ -72,7 +72,7 @@ void RunOne(const std::string &command) {
     } else if (name == "next") {
         PutHex64(NextRandom());
     } else if (name == "below") {
-        PutSigned64(static_cast<int64_t>(RandomBelow(Unsigned(arg.c_str()))));
+        PutHex64(RandomBelow(Unsigned(arg.c_str())));
     } else if (name == "seed") {
         SeedFromClock();
     } else if (name == "length") {

@@ -1,0 +1,80 @@
+"""The console on a real pseudo-terminal: the terminal's own echo and line
+editing, Ctrl+D, and its settings left as they were."""
+import unittest
+
+from cases import CASES, FORMAT
+from support import DRIVER, Terminal
+
+EOF_KEY = b"\x04"
+
+
+def reads(args):
+    return sum(1 for a in args if a == "int" or a.startswith("line:"))
+
+
+class TerminalTest(unittest.TestCase):
+    def start(self, args):
+        term = Terminal([DRIVER] + args)
+        self.addCleanup(term.kill)
+        return term
+
+    def test_table(self):
+        for case in CASES:
+            if case.pipe_only:
+                continue
+            with self.subTest(case.name):
+                term = self.start(case.args)
+                screen = b""
+                for line, out in case.steps:
+                    if line is not None:
+                        term.type(line.encode("latin-1") + b"\r")
+                        screen += line.encode("latin-1") + b"\r\n"
+                    elif case.eof:
+                        term.type(EOF_KEY * (reads(case.args) - len(case.typed())))
+                    screen += out
+                    term.expect(screen)
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(term.screen(), screen)
+
+    def test_settings_unchanged_by_a_discarded_line(self):
+        term = self.start(["line:4", "line:4"])
+        before = term.settings()
+        term.type(b"abcdefghij\r")
+        term.expect(b"line +3 [abc]\r\n")
+        self.assertEqual(term.settings(), before)
+        term.type(b"xy\r")
+        term.expect(b"line +2 [xy]\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_typed_ahead_lines_are_kept(self):
+        term = self.start(["line:5", "line:10", "int"])
+        term.type(b"abcdefgh\rnext\r42\r")
+        term.expect(b"line +4 [abcd]\r\n")
+        term.expect(b"line +4 [next]\r\n")
+        term.expect(b"int +42 ok\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_line_editing_is_the_terminals(self):
+        term = self.start(["line:20"])
+        term.type(b"abx\x7fc\r")  # x erased before Enter
+        term.expect(b"line +3 [abc]\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_ctrl_d_at_line_start_is_end_of_input_for_that_read(self):
+        term = self.start(["line:10", "line:10"])
+        term.type(EOF_KEY)
+        term.expect(b"line +0 []\r\n")
+        term.type(b"after\r")
+        term.expect(b"line +5 [after]\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_message_starts_the_next_line(self):
+        term = self.start(["int"])
+        term.type(b"oops\r")
+        term.expect(b"oops\r\n" + FORMAT)
+        self.assertTrue(term.screen().startswith(b"oops\r\n" + FORMAT))
+        self.assertEqual(term.finish(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
