@@ -1,0 +1,69 @@
+"""The shared table of console cases (tests/process/cases.py), run with the
+Windows build of the console driver under Wine, in a terminal.
+
+Each step's line is typed and Enter pressed once the output of the step
+before it is on the screen. At the end the whole screen must be exactly the
+rendering of what the case expects: each typed line as the console echoed
+it (control characters in caret notation), then the bytes the program
+wrote, and the shell's rc=0. Cases that need
+an end of input, or input only a pipe can give, cannot run on a Windows
+console and are reported as skipped."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
+
+from cases import CASES  # noqa: E402
+from wine import DRIVER, Pane, render  # noqa: E402
+
+
+def echoed(line):
+    """A typed line as Wine's console echoes it: a control character (a
+    tab too) shows in caret notation, ^I for a tab; the program still gets
+    the character itself."""
+    return "".join("^" + chr(ord(c) + 64) if ord(c) < 32 else c for c in line).encode("latin-1")
+
+
+def run_case(test, case):
+    with Pane(DRIVER, case.args) as pane:
+        if case.typed():
+            pane.wait_until_console_ready()
+        shown = b""
+        for number, (line, output) in enumerate(case.steps, 1):
+            if line is not None:
+                pane.type_line(line)
+                shown += echoed(line) + b"\r\n"
+            shown += output
+            # Every row that the step completes must be on the screen before
+            # the next line is typed.
+            complete = render(shown[:shown.rfind(b"\n") + 1])
+            pane.wait_for(lambda rows, want=complete: rows[:len(want)] == want,
+                          f"step {number} (typed {line!r})")
+        rows, status = pane.wait_for_exit()
+        test.assertEqual(rows, render(shown), f"case {case.name!r}: the screen")
+        test.assertEqual(status, 0, f"case {case.name!r}: the exit status")
+
+
+def _method(case):
+    def test(self):
+        run_case(self, case)
+    if case.eof:
+        return unittest.skip("needs an end of input, which a Windows console never gives")(test)
+    if case.pipe_only:
+        return unittest.skip("needs input that only a pipe can give")(test)
+    return test
+
+
+class ConsoleCasesUnderWine(unittest.TestCase):
+    pass
+
+
+for _case in CASES:
+    _name = "test_" + "".join(c if c.isalnum() else "_" for c in _case.name.lower())
+    assert not hasattr(ConsoleCasesUnderWine, _name), f"two cases named {_case.name!r}"
+    setattr(ConsoleCasesUnderWine, _name, _method(_case))
+
+
+if __name__ == "__main__":
+    unittest.main()

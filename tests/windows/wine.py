@@ -1,0 +1,201 @@
+"""Helpers for the Windows tests: the built files, Wine with the build's own
+prefix, and a Windows console program running in a terminal.
+
+Wine binds a console program's console to the terminal it runs in; on
+pipes the console services fail by design. So a console program runs in a
+detached tmux session (on a tmux server of this process's own), the test
+types into it with send-keys and reads the rendered screen with
+capture-pane."""
+import itertools
+import os
+import re
+import shlex
+import subprocess
+import termios
+import time
+
+PROJECT = os.environ.get("PROJECT_EXE", "")
+DRIVER = os.environ.get("DRIVER_EXE", "")
+FREESTANDING = os.environ.get("FREESTANDING_EXE", "")
+PROBE = os.environ.get("PROBE_EXE", "")
+LIBRARY = os.environ.get("LIBRARY_ARCHIVE", "")
+OBJDUMP = os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump")
+NM = os.environ.get("NM", "x86_64-w64-mingw32-nm")
+WINDRES = os.environ.get("WINDRES", "x86_64-w64-mingw32-windres")
+PREFIX = os.environ.get("WINEPREFIX", "")
+
+# The seven kernel services that the library and Project may call.
+SERVICES = {"GetStdHandle", "WriteConsoleA", "ReadConsoleA", "GetConsoleMode",
+            "SetConsoleMode", "GetSystemTime", "ExitProcess"}
+
+COLUMNS = 200
+ROWS = 50
+
+
+def wine_env():
+    env = dict(os.environ)
+    env["WINEPREFIX"] = PREFIX
+    env["WINEDEBUG"] = "-all"
+    # No installer for .NET or the HTML engine when the prefix is made.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    return env
+
+
+def windows_path(path):
+    """The path under Wine's drive Z:, which is the host's root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_wine(args, timeout=120):
+    """Runs a Windows program under Wine with pipes for its three streams."""
+    return subprocess.run(["wine", *args], env=wine_env(), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+
+
+def tool(*args):
+    return subprocess.run(args, capture_output=True, text=True, check=True).stdout
+
+
+def imports(path):
+    """{DLL name: set of imported names} from the import tables of a PE file."""
+    table = {}
+    names = None
+    for line in tool(OBJDUMP, "-p", path).splitlines():
+        dll = re.match(r"\s*DLL Name: (\S+)", line)
+        if dll:
+            names = table.setdefault(dll.group(1), set())
+            continue
+        if names is None:
+            continue
+        entry = re.match(r"\s*[0-9a-fA-F]+\s+\d+\s+(\S+)\s*$", line)
+        if entry:
+            names.add(entry.group(1))
+        elif not line.strip():
+            names = None
+    return table
+
+
+def symbols(path):
+    """{name: address} of the defined symbols of a PE file."""
+    found = {}
+    for line in tool(NM, path).splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            found[parts[2]] = int(parts[0], 16)
+    return found
+
+
+def render(data, columns=COLUMNS):
+    """The screen rows that `data` (bytes written to a fresh console, echo
+    included) shows: CR LF and a bare LF both start a new row, a bare CR
+    goes back to the row's start, a tab moves to the next multiple of 8, and
+    a row wraps after `columns` characters. Trailing blanks are dropped."""
+    rows = [[]]
+    column = 0
+    for byte in data.decode("latin-1"):
+        row = rows[-1]
+        if byte == "\n":
+            rows.append([])
+            column = 0
+        elif byte == "\r":
+            column = 0
+        else:
+            cells = " " * (8 - column % 8) if byte == "\t" else byte
+            for cell in cells:
+                if column == columns:
+                    rows.append([])
+                    row = rows[-1]
+                    column = 0
+                if column < len(row):
+                    row[column] = cell
+                else:
+                    row.append(cell)
+                column += 1
+    return normalise(["".join(row) for row in rows])
+
+
+def normalise(rows):
+    """Rows without trailing blanks, tabs expanded, trailing empty rows
+    dropped."""
+    rows = [row.expandtabs(8).rstrip() for row in rows]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+class Pane:
+    """A Windows program under Wine in a detached tmux session of its own,
+    followed by `echo rc=$?` so that the screen shows its exit status."""
+
+    _numbers = itertools.count()
+
+    def __init__(self, program, args):
+        self.socket = f"console-wine-{os.getpid()}"
+        self.name = f"wine-{os.getpid()}-{next(self._numbers)}"
+        command = " ".join(shlex.quote(word) for word in ["wine", program, *args])
+        shell = (f"WINEDEBUG=-all WINEPREFIX={shlex.quote(PREFIX)} {command}; "
+                 "echo rc=$?; sleep 30")
+        self._tmux("new-session", "-d", "-s", self.name, "-x", str(COLUMNS), "-y", str(ROWS),
+                   shell)
+
+    def _tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
+                              text=True, check=True, env=wine_env()).stdout
+
+    def wait_until_console_ready(self, timeout=60):
+        """Waits until Wine has taken over the terminal (line editing of its
+        own: the terminal's canonical mode is off), so that typed keys reach
+        the Windows console and are not echoed by the terminal first."""
+        tty = self._tmux("display-message", "-p", "-t", self.name, "#{pane_tty}").strip()
+        deadline = time.monotonic() + timeout
+        fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+        try:
+            while termios.tcgetattr(fd)[3] & termios.ICANON:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"Wine never took over the terminal; screen: "
+                                         f"{self.screen()}")
+                time.sleep(0.02)
+        finally:
+            os.close(fd)
+
+    def type_line(self, text):
+        """Types `text` literally, then presses Enter."""
+        if text:
+            self._tmux("send-keys", "-t", self.name, "-l", "--", text)
+        self._tmux("send-keys", "-t", self.name, "Enter")
+
+    def screen(self):
+        """The pane's rows, its scroll-back included, normalised. Rows are
+        not joined: Wine breaks a long echoed line into rows itself."""
+        return normalise(self._tmux("capture-pane", "-p", "-S", "-2000", "-t",
+                                    self.name).split("\n"))
+
+    def wait_for(self, predicate, what, timeout=30):
+        """Polls the screen until predicate(rows) holds; returns the rows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; screen:\n" +
+                                     "\n".join(rows))
+            time.sleep(0.02)
+
+    def wait_for_exit(self, timeout=30):
+        """Waits for the program to end; returns the screen rows above the
+        rc= line and the exit status."""
+        rows = self.wait_for(lambda r: any(re.fullmatch(r"rc=\d+", row) for row in r),
+                             "the program to end", timeout)
+        last = max(i for i, row in enumerate(rows) if re.fullmatch(r"rc=\d+", row))
+        return rows[:last], int(rows[last][3:])
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-session", "-t", self.name],
+                       capture_output=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
