@@ -12,6 +12,7 @@
 //   length:T      PutSigned64(TextLength(T)) copy:T    PutText of a TextCopy of T
 //   compare:A:B   PutSigned64 of the sign of TextCompare(A, B)
 //   digit:C       "1" or "0" for IsDecimalDigit of the byte numbered C
+//   mode:M        SetConsoleMode of the input handle to M
 //   exit:S        ExitProcess(S)
 #include "console.h"
 
@@ -87,6 +88,8 @@ void RunOne(const std::string &command) {
         PutSigned64((order > 0) - (order < 0));
     } else if (name == "digit") {
         PutText(IsDecimalDigit(static_cast<char>(Unsigned(arg.c_str()))) ? "1" : "0");
+    } else if (name == "mode") {
+        SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(Unsigned(arg.c_str())));
     } else if (name == "exit") {
         ExitProcess(static_cast<unsigned int>(Unsigned(arg.c_str())));
     } else {

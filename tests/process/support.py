@@ -28,6 +28,7 @@ class Terminal:
 
     def __init__(self, args):
         self.master, slave = os.openpty()
+        self.initial_settings = termios.tcgetattr(self.master)
         self.proc = subprocess.Popen(args, stdin=slave, stdout=slave, stderr=slave,
                                      start_new_session=True)
         os.close(slave)
@@ -73,6 +74,7 @@ class Terminal:
         while self._read_some(0.05):
             pass
         status = self.proc.wait(timeout=max(0.1, deadline - time.monotonic()))
+        self.settings_after_exit = termios.tcgetattr(self.master)
         os.close(self.master)
         return status
 

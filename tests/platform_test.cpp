@@ -1,0 +1,199 @@
+// The POSIX stand-in's services, on real file descriptors. Each case that
+// changes standard streams or ends a process runs in a child process.
+#include "console_services.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `body` in a child process; `meanwhile` runs in this one before the
+// child is waited for. Returns the child's wait status.
+int InChild(const std::function<void()> &body, const std::function<void()> &meanwhile = [] {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    meanwhile();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(GetStdHandle, OnlyTheTwoStandardHandlesAreValid) {
+    EXPECT_NE(GetStdHandle(STD_INPUT_HANDLE), INVALID_HANDLE_VALUE);
+    EXPECT_NE(GetStdHandle(STD_OUTPUT_HANDLE), INVALID_HANDLE_VALUE);
+    EXPECT_NE(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE));
+    EXPECT_EQ(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_INPUT_HANDLE));
+    for (DWORD other : {DWORD{0}, DWORD{1}, static_cast<DWORD>(-12), static_cast<DWORD>(-9)})
+        EXPECT_EQ(GetStdHandle(other), INVALID_HANDLE_VALUE) << "id " << other;
+}
+
+TEST(ServicesOnTheWrongHandle, FailAndReportNothing) {
+    char byte = 0;
+    DWORD count = 99;
+    DWORD mode = 0;
+    EXPECT_FALSE(ReadConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), &byte, 1, &count, nullptr));
+    EXPECT_EQ(count, 0u);
+    count = 99;
+    EXPECT_FALSE(WriteConsoleA(GetStdHandle(STD_INPUT_HANDLE), "x", 1, &count, nullptr));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(WriteConsoleA(INVALID_HANDLE_VALUE, "x", 1, &count, nullptr));
+    EXPECT_FALSE(GetConsoleMode(INVALID_HANDLE_VALUE, &mode));
+    EXPECT_FALSE(SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), 0));
+}
+
+TEST(WriteConsoleA, WritesAllBytesAndReportsTheCount) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string got;
+    const int status = InChild(
+        [&] {
+            dup2(fds[1], 1);
+            const std::string big(200000, 'b'); // more than a pipe holds at once
+            DWORD written = 0;
+            const BOOL ok = WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), big.data(),
+                                          static_cast<DWORD>(big.size()), &written, nullptr);
+            _exit(ok && written == big.size() ? 0 : 1);
+        },
+        [&] {
+            close(fds[1]);
+            char chunk[65536];
+            ssize_t n;
+            while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
+                got.append(chunk, static_cast<std::size_t>(n));
+            close(fds[0]);
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, std::string(200000, 'b'));
+}
+
+TEST(WriteConsoleA, AReaderThatHasGoneAwayMakesItFailNotEndTheProcess) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const int status = InChild([&] {
+        dup2(fds[1], 1);
+        DWORD written = 99;
+        const BOOL ok = WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "lost", 4, &written,
+                                      nullptr);
+        _exit(!ok && written == 0 ? 7 : 1);
+    });
+    close(fds[1]);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(WriteConsoleA, AProgramsOwnSigpipeHandlerIsKept) {
+    const int status = InChild([] {
+        signal(SIGPIPE, [](int) { _exit(9); });
+        int fds[2];
+        if (pipe(fds) != 0)
+            _exit(1);
+        close(fds[0]);
+        dup2(fds[1], 1);
+        DWORD written = 0;
+        WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "x", 1, &written, nullptr);
+        _exit(2);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+}
+
+TEST(ExitProcess, KeepsTheLowByteAndNeverTurnsFailureIntoSuccess) {
+    const struct {
+        UINT status;
+        int seen;
+    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {255, 255}, {256, 1}, {257, 1},
+                 {512, 1}, {0x12345600u, 1}, {0xFFFFFFFFu, 255}, {0x80000000u, 1}};
+    for (const auto &c : cases) {
+        const int status = InChild([&] { ExitProcess(c.status); });
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << c.status;
+        EXPECT_EQ(WEXITSTATUS(status), c.seen) << "status " << c.status;
+    }
+}
+
+TEST(GetSystemTime, IsTheCurrentTimeInUtc) {
+    SYSTEMTIME t = {};
+    const time_t before = time(nullptr);
+    GetSystemTime(&t);
+    const time_t after = time(nullptr);
+    struct tm utc = {};
+    utc.tm_year = t.wYear - 1900;
+    utc.tm_mon = t.wMonth - 1;
+    utc.tm_mday = t.wDay;
+    utc.tm_hour = t.wHour;
+    utc.tm_min = t.wMinute;
+    utc.tm_sec = t.wSecond;
+    const time_t seconds = timegm(&utc);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_EQ(t.wDayOfWeek, utc.tm_wday) << "0 is Sunday";
+    EXPECT_GE(t.wMonth, 1);
+    EXPECT_LE(t.wMonth, 12);
+    EXPECT_LE(t.wMilliseconds, 999);
+}
+
+TEST(GetSystemTime, MillisecondsMove) {
+    // Two readings at least 2 ms apart differ in their milliseconds or in
+    // their seconds: the field is not a constant.
+    SYSTEMTIME a = {}, b = {};
+    GetSystemTime(&a);
+    struct timespec pause = {0, 2500000};
+    nanosleep(&pause, nullptr);
+    GetSystemTime(&b);
+    EXPECT_TRUE(a.wMilliseconds != b.wMilliseconds || a.wSecond != b.wSecond);
+}
+
+TEST(ConsoleMode, StartsWithTheThreeFlagsAndIsAValueOnAPipe) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "ab\ncd\n", 6), 6);
+    close(fds[1]);
+    const int status = InChild([&] {
+        dup2(fds[0], 0);
+        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        if (!GetConsoleMode(in, &mode) || mode != 7)
+            _exit(1);
+        if (!SetConsoleMode(in, 0) || !GetConsoleMode(in, &mode) || mode != 0)
+            _exit(2);
+        // With line input off a read hands over the bytes as they are.
+        char bytes[8] = {};
+        DWORD count = 0;
+        if (!ReadConsoleA(in, bytes, 3, &count, nullptr) || count != 3 ||
+            std::memcmp(bytes, "ab\n", 3) != 0)
+            _exit(3);
+        SetConsoleMode(in, 7);
+        if (!ReadConsoleA(in, bytes, 8, &count, nullptr) || count != 4 ||
+            std::memcmp(bytes, "cd\r\n", 4) != 0)
+            _exit(4);
+        _exit(0);
+    });
+    close(fds[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ReadConsoleA, ClosedInputFailsWithoutACount) {
+    const int status = InChild([] {
+        close(0);
+        char bytes[4];
+        DWORD count = 5;
+        const BOOL ok = ReadConsoleA(GetStdHandle(STD_INPUT_HANDLE), bytes, 4, &count, nullptr);
+        _exit(!ok && count == 0 ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
