@@ -47,8 +47,12 @@ TEST_F(LineInput, TypedLinesWithCapacityFive) {
         std::string text;
         std::string discarded;
     } cases[] = {
-        {"", "", ""},          {"abc", "abc", ""},         {"abcd", "abcd", "\n"},
-        {"abcde", "abcd", "\r\n"}, {"abcdef", "abcd", "f\r\n"}, {"a\tb", "a\tb", ""},
+        {"", "", ""},
+        {"abc", "abc", ""},
+        {"abcd", "abcd", "\n"},
+        {"abcde", "abcd", "\r\n"},
+        {"abcdef", "abcd", "f\r\n"},
+        {"a\tb", "a\tb", ""},
         {"  x", "  x", ""},
     };
     for (const auto &c : cases) {
@@ -68,8 +72,8 @@ TEST_F(LineInput, TypedLinesWithCapacityFive) {
             discarded += reads[i].bytes;
         }
         EXPECT_EQ(discarded, c.discarded) << "typed " << c.typed;
-        EXPECT_EQ(ModesSet(), c.discarded.empty() ? std::vector<DWORD>{}
-                                                  : (std::vector<DWORD>{0, 7}))
+        EXPECT_EQ(ModesSet(),
+                  c.discarded.empty() ? std::vector<DWORD>{} : (std::vector<DWORD>{0, 7}))
             << "typed " << c.typed;
         EXPECT_EQ(console_double::Unread(), "next\n")
             << "typed " << c.typed << ": the next read starts at the next line";
@@ -119,12 +123,12 @@ TEST_F(LineInput, ReadsTheLineEndingDoesNotProduce) {
         uint64_t maxChars;
         std::string text;
     } cases[] = {
-        {{"ab\ncd\r\n"}, 10, "ab"},   // an LF inside the read ends the text there
-        {{"ab\n"}, 10, "ab"},         // an LF with no CR before it
-        {{"\n"}, 10, ""},             // an LF first
-        {{"\r\n"}, 2, ""},            // CR LF filling the buffer exactly
-        {{"a\rb\r\n"}, 10, "a\rb"},   // a CR without its LF stays
-        {{"last"}, 10, "last"},       // a last line with no line break
+        {{"ab\ncd\r\n"}, 10, "ab"}, // an LF inside the read ends the text there
+        {{"ab\n"}, 10, "ab"},       // an LF with no CR before it
+        {{"\n"}, 10, ""},           // an LF first
+        {{"\r\n"}, 2, ""},          // CR LF filling the buffer exactly
+        {{"a\rb\r\n"}, 10, "a\rb"}, // a CR without its LF stays
+        {{"last"}, 10, "last"},     // a last line with no line break
         {{"\r"}, 10, "\r"},
         {{std::string("\0x\r\n", 4)}, 10, std::string("\0x", 2)}, // a NUL byte is kept
     };

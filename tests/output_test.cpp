@@ -20,8 +20,8 @@ class TextOutput : public ::testing::Test {
 };
 
 TEST_F(TextOutput, EachTextIsOneWriteOfItsBytesToTheOutputHandle) {
-    const std::string texts[] = {"", "hello", "a\nb", "tab\there", "\r", "\x01\x80\xff",
-                                 std::string(5000, 'z')};
+    const std::string texts[] = {
+        "", "hello", "a\nb", "tab\there", "\r", "\x01\x80\xff", std::string(5000, 'z')};
     for (const std::string &text : texts)
         PutText(text.c_str());
     const auto writes = console_double::CallsOf(Service::WriteConsoleA);

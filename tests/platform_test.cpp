@@ -17,7 +17,8 @@ namespace {
 
 // Runs `body` in a child process; `meanwhile` runs in this one before the
 // child is waited for. Returns the child's wait status.
-int InChild(const std::function<void()> &body, const std::function<void()> &meanwhile = [] {}) {
+int InChild(
+    const std::function<void()> &body, const std::function<void()> &meanwhile = [] {}) {
     const pid_t pid = fork();
     if (pid == 0) {
         body();
@@ -84,8 +85,8 @@ TEST(WriteConsoleA, AReaderThatHasGoneAwayMakesItFailNotEndTheProcess) {
     const int status = InChild([&] {
         dup2(fds[1], 1);
         DWORD written = 99;
-        const BOOL ok = WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "lost", 4, &written,
-                                      nullptr);
+        const BOOL ok =
+            WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "lost", 4, &written, nullptr);
         _exit(!ok && written == 0 ? 7 : 1);
     });
     close(fds[1]);
@@ -113,8 +114,8 @@ TEST(ExitProcess, KeepsTheLowByteAndNeverTurnsFailureIntoSuccess) {
     const struct {
         UINT status;
         int seen;
-    } cases[] = {{0, 0}, {1, 1}, {3, 3}, {255, 255}, {256, 1}, {257, 1},
-                 {512, 1}, {0x12345600u, 1}, {0xFFFFFFFFu, 255}, {0x80000000u, 1}};
+    } cases[] = {{0, 0},   {1, 1},   {3, 3},           {255, 255},         {256, 1},
+                 {257, 1}, {512, 1}, {0x12345600u, 1}, {0xFFFFFFFFu, 255}, {0x80000000u, 1}};
     for (const auto &c : cases) {
         const int status = InChild([&] { ExitProcess(c.status); });
         ASSERT_TRUE(WIFEXITED(status)) << "status " << c.status;

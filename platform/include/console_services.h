@@ -59,8 +59,7 @@ HANDLE GetStdHandle(DWORD nStdHandle);
 /* Writes all `count` bytes to the output handle, retrying short and
  * interrupted writes, and stores the number written in *written. FALSE when
  * the handle is not the output handle or a write fails. */
-BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count,
-                   LPDWORD written, void *reserved);
+BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
 
 /* Reads at most `count` characters from the input handle into `bytes` and
  * stores their number in *read. In line-input mode: the rest of an earlier
@@ -68,8 +67,7 @@ BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count,
  * rest waits for the next read). With line input off: as soon as one
  * character is there. End of input stores 0. FALSE when the handle is not
  * the input handle or reading fails. */
-BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read,
-                  void *control);
+BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *control);
 
 /* Stores the input mode of the input handle in *mode. */
 BOOL GetConsoleMode(HANDLE console, LPDWORD mode);

@@ -16,9 +16,9 @@ unsigned char inputBuffer[1 << 16];
 DWORD bufferStart;
 DWORD bufferEnd;
 
-bool inLine;      // part of a line has been handed over, not yet its LF
-bool pendingLF;   // a bare LF became CR LF and only the CR fitted
-bool lastWasCR;   // the last byte handed over from the line was a CR
+bool inLine;    // part of a line has been handed over, not yet its LF
+bool pendingLF; // a bare LF became CR LF and only the CR fitted
+bool lastWasCR; // the last byte handed over from the line was a CR
 
 // Reads what is there into the empty input buffer: 1 or more bytes, 0 at
 // end of input, -1 on a failing read.
@@ -106,8 +106,7 @@ ssize_t ServeBytes(unsigned char *out, DWORD count) {
 
 } // namespace
 
-extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read,
-                             void *) {
+extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *) {
     if (read != nullptr)
         *read = 0;
     if (console != &inputStream)

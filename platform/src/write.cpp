@@ -6,8 +6,8 @@
 
 using namespace console_stand_in;
 
-extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count,
-                              LPDWORD written, void *) {
+extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
+                              void *) {
     const char *p = static_cast<const char *>(bytes);
     DWORD done = 0;
     BOOL ok = console == &outputStream;
