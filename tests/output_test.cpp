@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 using console_double::Service;
@@ -43,6 +45,27 @@ TEST_F(TextOutput, StopsAtTheFirstNul) {
     const char text[] = {'a', 'b', '\0', 'c', '\0'};
     PutText(text);
     EXPECT_EQ(console_double::Writes(), std::vector<std::string>{"ab"});
+}
+
+// A console write takes a 32-bit count: a text of 4 GiB or more goes out
+// in as many writes as it needs, none of it lost.
+TEST_F(TextOutput, TextOfFourGibibytesOrMoreIsWrittenWhole) {
+    const std::size_t length = (std::size_t{1} << 32) + 5;
+    void *area = mmap(nullptr, length + 1, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        GTEST_SKIP() << "no room for a text of 4 GiB";
+    madvise(area, length + 1, MADV_HUGEPAGE); // fewer page faults, where it is offered
+    char *text = static_cast<char *>(area);
+    std::memset(text, 'x', length);
+    text[length] = '\0';
+    PutText(text);
+    munmap(area, length + 1);
+    const auto writes = console_double::CallsOf(Service::WriteConsoleA);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].count, 0xFFFFFFFFu);
+    EXPECT_EQ(writes[1].count, 6u);
+    EXPECT_EQ(writes[1].bytes, "xxxxxx");
 }
 
 } // namespace

@@ -135,8 +135,10 @@ extern "C" HANDLE GetStdHandle(DWORD id) {
 
 extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
                               void *) {
-    Record(Service::WriteConsoleA, console,
-           std::string(static_cast<const char *>(bytes), count), count, 0);
+    // A write of gigabytes is recorded by its count and first bytes only.
+    const DWORD kept = count > kLargestRecordedWrite ? 16 : count;
+    Record(Service::WriteConsoleA, console, std::string(static_cast<const char *>(bytes), kept),
+           count, 0);
     if (written != nullptr)
         *written = count;
     return console == outputHandle;

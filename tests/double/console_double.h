@@ -29,6 +29,9 @@ struct Call {
     DWORD mode;        // the mode set or reported
 };
 
+// Writes longer than this keep only their first 16 bytes in Call::bytes.
+constexpr DWORD kLargestRecordedWrite = 1u << 24;
+
 extern HANDLE const inputHandle;
 extern HANDLE const outputHandle;
 
