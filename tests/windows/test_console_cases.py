@@ -5,9 +5,9 @@ Each step's line is typed and Enter pressed once the output of the step
 before it is on the screen. At the end the whole screen must be exactly the
 rendering of what the case expects: each typed line as the console echoed
 it (control characters in caret notation), then the bytes the program
-wrote, and the shell's rc=0. Cases that need
-an end of input, or input only a pipe can give, cannot run on a Windows
-console and are reported as skipped."""
+wrote, and the shell's rc=0. Cases that need an end of input, or input only
+a pipe can give, cannot run on a Windows console and are reported as
+skipped."""
 import os
 import sys
 import unittest
@@ -25,6 +25,13 @@ def echoed(line):
     return "".join("^" + chr(ord(c) + 64) if ord(c) < 32 else c for c in line).encode("latin-1")
 
 
+def differs(rows, finished, want):
+    """True when one of the first `finished` rows of the screen, which will
+    not change any more, differs from the expected row at its place."""
+    rows = rows + [""] * (finished - len(rows))  # finished empty rows were dropped
+    return any(rows[i] != want[i] for i in range(min(finished, len(want))))
+
+
 def run_case(test, case):
     with Pane(DRIVER, case.args) as pane:
         if case.typed():
@@ -39,7 +46,9 @@ def run_case(test, case):
             # the next line is typed.
             complete = render(shown[:shown.rfind(b"\n") + 1])
             pane.wait_for(lambda rows, want=complete: rows[:len(want)] == want,
-                          f"step {number} (typed {line!r})")
+                          f"step {number} (typed {line!r})",
+                          diverged=lambda rows, finished, want=complete:
+                          differs(rows, finished, want))
         rows, status = pane.wait_for_exit()
         test.assertEqual(rows, render(shown), f"case {case.name!r}: the screen")
         test.assertEqual(status, 0, f"case {case.name!r}: the exit status")

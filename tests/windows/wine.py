@@ -170,15 +170,30 @@ class Pane:
         return normalise(self._tmux("capture-pane", "-p", "-S", "-2000", "-t",
                                     self.name).split("\n"))
 
-    def wait_for(self, predicate, what, timeout=30):
-        """Polls the screen until predicate(rows) holds; returns the rows."""
+    def finished_rows(self):
+        """How many rows, from the top of the scroll-back, lie above the
+        cursor: nothing more will be written to them."""
+        history, cursor = self._tmux("display-message", "-p", "-t", self.name,
+                                     "#{history_size} #{cursor_y}").split()
+        return int(history) + int(cursor)
+
+    def wait_for(self, predicate, what, timeout=30, diverged=None):
+        """Polls the screen until predicate(rows) holds; returns the rows.
+        Fails at once when the program has ended without it, or when
+        diverged(rows, finished) says that the first `finished` rows, which
+        can no longer change, rule it out."""
         deadline = time.monotonic() + timeout
         while True:
+            finished = self.finished_rows()  # before the capture, so none too many
             rows = self.screen()
             if predicate(rows):
                 return rows
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; screen:\n" +
+            ended = any(re.fullmatch(r"rc=\d+", row) for row in rows)
+            gone = diverged is not None and diverged(rows, finished)
+            if ended or gone or time.monotonic() > deadline:
+                reason = ("the program ended" if ended else
+                          "the screen went another way" if gone else "timed out")
+                raise AssertionError(f"{reason} waiting for {what}; screen:\n" +
                                      "\n".join(rows))
             time.sleep(0.02)
 
