@@ -1,5 +1,6 @@
 """Project.exe run under Wine: its exit status, what it shows, and the
 value of `total` when it calls ExitProcess."""
+import os
 import re
 import unittest
 
@@ -8,10 +9,22 @@ from wine import OBJDUMP, PROBE, PROJECT, Pane, run_wine, symbols, tool, windows
 
 class ProjectUnderWineTest(unittest.TestCase):
     def test_exits_with_status_zero_and_writes_nothing(self):
-        result = run_wine([PROJECT])
-        self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(result.stderr, b"")
+        status, out, err = run_wine([PROJECT])
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b"")
+        self.assertEqual(err, b"")
+
+    def test_reads_nothing_from_its_input(self):
+        read_end, write_end = os.pipe()
+        os.write(write_end, b"waiting bytes\n")
+        os.close(write_end)
+        try:
+            status = run_wine([PROJECT], stdin=read_end)[0]
+            left = os.read(read_end, 100)
+        finally:
+            os.close(read_end)
+        self.assertEqual(status, 0)
+        self.assertEqual(left, b"waiting bytes\n")
 
     def test_shows_nothing_on_the_console(self):
         with Pane(PROJECT, []) as pane:
@@ -26,10 +39,10 @@ class ProjectUnderWineTest(unittest.TestCase):
         base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", tool(OBJDUMP, "-p", PROJECT),
                              re.M).group(1), 16)
         found = symbols(PROJECT)
-        result = run_wine([PROBE, windows_path(PROJECT), hex(found["total"] - base),
-                           hex(found["__imp_ExitProcess"] - base)])
-        report = result.stdout.decode()
-        self.assertEqual(result.returncode, 0, report + result.stderr.decode())
+        status, out, err = run_wine([PROBE, windows_path(PROJECT), hex(found["total"] - base),
+                                     hex(found["__imp_ExitProcess"] - base)])
+        report = out.decode()
+        self.assertEqual(status, 0, report + err.decode())
         self.assertEqual(report.splitlines(),
                          ["at load: 0", "at call: 11 argument: 0", "exit status: 0"])
 

@@ -6,11 +6,14 @@ pipes the console services fail by design. So a console program runs in a
 detached tmux session (on a tmux server of this process's own), the test
 types into it with send-keys and reads the rendered screen with
 capture-pane."""
+import atexit
 import itertools
 import os
 import re
 import shlex
+import shutil
 import subprocess
+import tempfile
 import termios
 import time
 
@@ -46,10 +49,17 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run_wine(args, timeout=120):
-    """Runs a Windows program under Wine with pipes for its three streams."""
-    return subprocess.run(["wine", *args], env=wine_env(), stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+def run_wine(args, stdin=subprocess.DEVNULL, timeout=120):
+    """Runs a Windows program under Wine, its output and errors going to
+    files; returns (status, output bytes, error bytes). Not pipes: a Wine
+    server started by the program inherits them and would hold them open
+    for seconds after the program has ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        status = subprocess.run(["wine", *args], env=wine_env(), stdin=stdin, stdout=out,
+                                stderr=err, timeout=timeout).returncode
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
 
 
 def tool(*args):
@@ -123,6 +133,39 @@ def normalise(rows):
     return rows
 
 
+# A tmux server of this process's own, on a socket in a folder of its own,
+# without any user configuration.
+_SOCKET_DIR = tempfile.mkdtemp(prefix="console-wine-")
+_TMUX = ["tmux", "-S", os.path.join(_SOCKET_DIR, "tmux"), "-f", os.devnull]
+_KEEPER = f"keeper-{os.getpid()}"
+_keeper_started = False
+
+
+def _tmux(*args):
+    done = subprocess.run([*_TMUX, *args], capture_output=True, text=True, env=wine_env())
+    if done.returncode != 0:
+        raise AssertionError(f"tmux {' '.join(args)} failed: {done.stderr.strip()}")
+    return done.stdout
+
+
+def _start_server():
+    """Keeps the tmux server up between panes with a session that only
+    waits: a server whose last session ends exits, and a new session asked
+    for just then would fail. The waiting session ends at exit, or by
+    itself after a while if this process is killed."""
+    global _keeper_started
+    if not _keeper_started:
+        _tmux("new-session", "-d", "-s", _KEEPER, "sleep 1800")
+        _keeper_started = True
+
+
+@atexit.register
+def _stop_server():
+    if _keeper_started:
+        subprocess.run([*_TMUX, "kill-session", "-t", _KEEPER], capture_output=True)
+    shutil.rmtree(_SOCKET_DIR, ignore_errors=True)
+
+
 class Pane:
     """A Windows program under Wine in a detached tmux session of its own,
     followed by `echo rc=$?` so that the screen shows its exit status."""
@@ -130,23 +173,19 @@ class Pane:
     _numbers = itertools.count()
 
     def __init__(self, program, args):
-        self.socket = f"console-wine-{os.getpid()}"
+        _start_server()
         self.name = f"wine-{os.getpid()}-{next(self._numbers)}"
         command = " ".join(shlex.quote(word) for word in ["wine", program, *args])
         shell = (f"WINEDEBUG=-all WINEPREFIX={shlex.quote(PREFIX)} {command}; "
                  "echo rc=$?; sleep 30")
-        self._tmux("new-session", "-d", "-s", self.name, "-x", str(COLUMNS), "-y", str(ROWS),
+        _tmux("new-session", "-d", "-s", self.name, "-x", str(COLUMNS), "-y", str(ROWS),
                    shell)
-
-    def _tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
-                              text=True, check=True, env=wine_env()).stdout
 
     def wait_until_console_ready(self, timeout=60):
         """Waits until Wine has taken over the terminal (line editing of its
         own: the terminal's canonical mode is off), so that typed keys reach
         the Windows console and are not echoed by the terminal first."""
-        tty = self._tmux("display-message", "-p", "-t", self.name, "#{pane_tty}").strip()
+        tty = _tmux("display-message", "-p", "-t", self.name, "#{pane_tty}").strip()
         deadline = time.monotonic() + timeout
         fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
         try:
@@ -161,19 +200,19 @@ class Pane:
     def type_line(self, text):
         """Types `text` literally, then presses Enter."""
         if text:
-            self._tmux("send-keys", "-t", self.name, "-l", "--", text)
-        self._tmux("send-keys", "-t", self.name, "Enter")
+            _tmux("send-keys", "-t", self.name, "-l", "--", text)
+        _tmux("send-keys", "-t", self.name, "Enter")
 
     def screen(self):
         """The pane's rows, its scroll-back included, normalised. Rows are
         not joined: Wine breaks a long echoed line into rows itself."""
-        return normalise(self._tmux("capture-pane", "-p", "-S", "-2000", "-t",
+        return normalise(_tmux("capture-pane", "-p", "-S", "-2000", "-t",
                                     self.name).split("\n"))
 
     def finished_rows(self):
         """How many rows, from the top of the scroll-back, lie above the
         cursor: nothing more will be written to them."""
-        history, cursor = self._tmux("display-message", "-p", "-t", self.name,
+        history, cursor = _tmux("display-message", "-p", "-t", self.name,
                                      "#{history_size} #{cursor_y}").split()
         return int(history) + int(cursor)
 
@@ -206,8 +245,7 @@ class Pane:
         return rows[:last], int(rows[last][3:])
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-session", "-t", self.name],
-                       capture_output=True)
+        subprocess.run([*_TMUX, "kill-session", "-t", self.name], capture_output=True)
 
     def __enter__(self):
         return self
