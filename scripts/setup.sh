@@ -18,6 +18,7 @@ need g++ g++
 need python3 python3
 need gdb gdb
 need readelf binutils
+need pkg-config pkgconf
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 if [ "$want_windows" = 1 ]; then
     need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix

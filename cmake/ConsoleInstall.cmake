@@ -1,0 +1,50 @@
+# Install rules: the static library `console` and its header, on POSIX hosts
+# the stand-in for the kernel services (library and header) as well, a CMake
+# package that gives console::console (find_package(console CONFIG)), and a
+# pkg-config file console.pc. Everything is relocatable: the package and
+# console.pc find the files relative to where they themselves are installed.
+include(CMakePackageConfigHelpers)
+
+set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
+
+set(installed_targets console)
+if(NOT WIN32)
+  list(APPEND installed_targets console_platform console_platform_headers)
+  install(FILES ${PROJECT_SOURCE_DIR}/platform/include/console_services.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
+
+install(TARGETS ${installed_targets} EXPORT consoleTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/library/include/console.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT consoleTargets NAMESPACE console:: DESTINATION ${CONSOLE_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/consoleConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/consoleConfig.cmake
+  INSTALL_DESTINATION ${CONSOLE_CMAKE_DIR})
+# Versions 0.x may change the interface from one minor version to the next.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/consoleConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/consoleConfig.cmake
+              ${PROJECT_BINARY_DIR}/consoleConfigVersion.cmake
+  DESTINATION ${CONSOLE_CMAKE_DIR})
+
+# console.pc names its directories relative to its own place (${pcfiledir}),
+# so the tree can be installed under any prefix (cmake --install --prefix).
+# The library is static only: everything it needs is in Libs.
+set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(CONSOLE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH up "/root/${pc_dir}" "/root")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(CONSOLE_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
+if(WIN32)
+  set(CONSOLE_PC_LIBS "-lconsole -lkernel32")
+else()
+  set(CONSOLE_PC_LIBS "-lconsole -lconsole_platform")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${PROJECT_BINARY_DIR}/console.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/console.pc DESTINATION ${pc_dir})

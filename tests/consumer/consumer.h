@@ -1,0 +1,34 @@
+/* What both consumer programs do, written once: name the language and its
+ * standard, read one integer, write it back in decimal and hexadecimal, and
+ * end through ExitProcess with status 7, so that the caller sees that the
+ * kernel services (or their POSIX stand-in) were linked too. */
+#ifndef CONSUMER_H
+#define CONSUMER_H
+
+#include "console.h"
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include "console_services.h"
+#endif
+
+static void RunConsumer(const char *language, int64_t standard) {
+    PutText(language);
+    PutText(" ");
+    PutSigned64(standard);
+    PutNewline();
+    PutText("number? ");
+    const Signed64Result number = GetSigned64();
+    PutSigned64(number.value);
+    PutText(" = ");
+    PutHex64((uint64_t)number.value);
+    PutText(number.errorFlag ? " error" : " ok");
+    PutNewline();
+    ExitProcess(7);
+}
+
+#endif

@@ -1,0 +1,214 @@
+"""The installed library as a user gets it: `cmake --install` of this build
+into a fresh prefix, the files it puts there, and a project outside the
+source tree (tests/consumer) that links the library through CMake's
+find_package, through pkg-config and through add_subdirectory, in C11 and
+in C++17, and runs.
+
+Each test installs and builds in a temporary folder of its own."""
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
+BUILD_DIR = os.environ.get("BUILD_DIR", "")
+VERSION = os.environ.get("VERSION", "")
+CMAKE = os.environ.get("CMAKE", "cmake")
+GENERATOR = os.environ.get("GENERATOR", "Ninja")
+MAKE_PROGRAM = os.environ.get("MAKE_PROGRAM", "")
+CC = os.environ.get("CC", "cc")
+CXX = os.environ.get("CXX", "c++")
+PKG_CONFIG = os.environ.get("PKG_CONFIG", "pkg-config")
+
+CONSUMER_SOURCE = os.path.join(SOURCE_DIR, "tests", "consumer")
+
+# What a consumer program shows for the typed line "-42", per language: its
+# language and standard, then the number in decimal and in hexadecimal.
+TYPED = b"-42\n"
+SHOWN = {
+    "C": b"C +201112\r\nnumber? -42 = FFFFFFFFFFFFFFD6 ok\r\n",
+    "CXX": b"C++ +201703\r\nnumber? -42 = FFFFFFFFFFFFFFD6 ok\r\n",
+}
+PROGRAM = {"C": "consumer_c", "CXX": "consumer_cxx"}
+# The consumer ends through ExitProcess with this status.
+EXIT_STATUS = 7
+
+INSTALLED_FILES = {
+    "include/console.h",
+    "include/console_services.h",
+    "lib/libconsole.a",
+    "lib/libconsole_platform.a",
+    "lib/cmake/console/consoleConfig.cmake",
+    "lib/cmake/console/consoleConfigVersion.cmake",
+    "lib/cmake/console/consoleTargets.cmake",
+    "lib/pkgconfig/console.pc",
+}
+
+
+def run(args, **kwargs):
+    """Runs a command, failing the test with its output when it fails."""
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs)
+    if result.returncode != 0:
+        raise AssertionError(f"{shlex.join(args)} failed with status {result.returncode}:\n"
+                             + result.stdout.decode(errors="replace"))
+    return result.stdout.decode(errors="replace")
+
+
+class Workspace(unittest.TestCase):
+    """A temporary folder per test, with the library installed under
+    `prefix` and a copy of the consumer project under `consumer`."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="console-package-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.prefix = os.path.join(self.root, "prefix")
+        run([CMAKE, "--install", BUILD_DIR, "--prefix", self.prefix])
+        self.consumer = os.path.join(self.root, "consumer")
+        shutil.copytree(CONSUMER_SOURCE, self.consumer)
+
+    def configure(self, name, *definitions):
+        """Configures the consumer project in a build folder `name`; returns
+        the CompletedProcess, output and status included."""
+        build = os.path.join(self.root, name)
+        args = [CMAKE, "-S", self.consumer, "-B", build, "-G", GENERATOR,
+                f"-DCMAKE_C_COMPILER={CC}", f"-DCMAKE_CXX_COMPILER={CXX}",
+                "-DCMAKE_BUILD_TYPE=Release", *definitions]
+        if MAKE_PROGRAM:
+            args.append(f"-DCMAKE_MAKE_PROGRAM={MAKE_PROGRAM}")
+        result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return build, result
+
+    def build(self, name, *definitions):
+        build, result = self.configure(name, *definitions)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        run([CMAKE, "--build", build, "-j", "2"])
+        return build
+
+    def check_program(self, path, language):
+        result = subprocess.run([path], input=TYPED, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.stdout, SHOWN[language], path)
+        self.assertEqual(result.stderr, b"", path)
+        self.assertEqual(result.returncode, EXIT_STATUS, path)
+
+
+class PackageFilesTest(Workspace):
+    def cmake_files(self):
+        folder = os.path.join(self.prefix, "lib", "cmake", "console")
+        texts = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name)) as file:
+                texts[name] = file.read()
+        return texts
+
+    def test_installed_files(self):
+        found = set()
+        for folder, _, names in os.walk(self.prefix):
+            for name in names:
+                found.add(os.path.relpath(os.path.join(folder, name), self.prefix))
+        # One targets file per build configuration comes beside the others.
+        per_config = {f for f in found if re.fullmatch(r"lib/cmake/console/consoleTargets-\w+\.cmake", f)}
+        self.assertEqual(len(per_config), 1, sorted(found))
+        self.assertEqual(found - per_config, INSTALLED_FILES)
+
+    def test_exported_targets_are_the_library_and_the_stand_in(self):
+        targets = self.cmake_files()["consoleTargets.cmake"]
+        created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
+        self.assertEqual(created, [("console::console", "STATIC"),
+                                   ("console::platform", "STATIC"),
+                                   ("console::platform_headers", "INTERFACE")])
+        # The stand-in comes along with the library.
+        console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
+                            targets, re.S).group(1)
+        self.assertIn('INTERFACE_LINK_LIBRARIES "console::platform"', console)
+        self.assertIn('INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include"', console)
+
+    def test_build_helpers_stay_out_of_the_package(self):
+        # The project's warning and sanitizer settings, and paths of this
+        # build or its sources, are nothing a user of the package should get.
+        for name, text in self.cmake_files().items():
+            for word in ("console_warnings", "console_sanitize", "console_objects", "-W",
+                         "-fsanitize", SOURCE_DIR, BUILD_DIR):
+                with self.subTest(file=name, word=word):
+                    self.assertNotIn(word, text)
+
+    def pkg_config(self, *args):
+        env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
+                   PKG_CONFIG_PATH="")
+        return run([PKG_CONFIG, *args, "console"], env=env).split()
+
+    def test_pkg_config_names_the_library_and_the_stand_in(self):
+        self.assertEqual(self.pkg_config("--modversion"), [VERSION])
+        flags = self.pkg_config("--cflags", "--libs")
+        self.assertEqual(len(flags), 4, flags)
+        include, libdir, *libs = flags
+        self.assertEqual(libs, ["-lconsole", "-lconsole_platform"])
+        # The directories are found relative to console.pc, wherever the
+        # tree was installed.
+        self.assertTrue(include.startswith("-I") and libdir.startswith("-L"), flags)
+        self.assertEqual(os.path.realpath(include[2:]),
+                         os.path.realpath(os.path.join(self.prefix, "include")))
+        self.assertEqual(os.path.realpath(libdir[2:]),
+                         os.path.realpath(os.path.join(self.prefix, "lib")))
+
+
+class FindPackageTest(Workspace):
+    def test_c11_and_cxx17_programs(self):
+        for language in ("C", "CXX"):
+            with self.subTest(language=language):
+                build = self.build(f"build-{language}", f"-DCONSUMER_LANGUAGES={language}",
+                                   f"-DCMAKE_PREFIX_PATH={self.prefix}")
+                self.check_program(os.path.join(build, PROGRAM[language]), language)
+
+    def test_version_file(self):
+        major, minor, _ = VERSION.split(".")
+        cases = [(VERSION, True), (f"{major}.{minor}", True),
+                 (f"{major}.{int(minor) + 1}", False), (f"{int(major) + 1}.0", False)]
+        for asked, accepted in cases:
+            with self.subTest(version=asked):
+                _, result = self.configure(f"build-version-{asked}", "-DCONSUMER_LANGUAGES=C",
+                                           f"-DCONSUMER_VERSION={asked}",
+                                           f"-DCMAKE_PREFIX_PATH={self.prefix}")
+                output = result.stdout.decode(errors="replace")
+                self.assertEqual(result.returncode == 0, accepted, output)
+                if not accepted:
+                    self.assertIn("version", output)
+
+
+class PkgConfigTest(Workspace):
+    """The compiler driven directly with the flags that pkg-config gives."""
+
+    def test_c11_and_cxx17_programs(self):
+        env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
+                   PKG_CONFIG_PATH="")
+        cflags = shlex.split(run([PKG_CONFIG, "--cflags", "console"], env=env))
+        libs = shlex.split(run([PKG_CONFIG, "--libs", "console"], env=env))
+        for language, compiler, standard, source in (("C", CC, "-std=c11", "main.c"),
+                                                      ("CXX", CXX, "-std=c++17", "main.cpp")):
+            with self.subTest(language=language):
+                program = os.path.join(self.root, PROGRAM[language])
+                run([compiler, standard, "-Wall", "-Wextra", "-Werror", *cflags,
+                     os.path.join(self.consumer, source), "-o", program, *libs])
+                self.check_program(program, language)
+
+
+class SubdirectoryTest(Workspace):
+    def test_library_built_as_part_of_the_consumer(self):
+        build = self.build("build", "-DCONSUMER_USES=subdirectory",
+                           f"-DCONSOLE_SOURCE_DIR={SOURCE_DIR}")
+        for language in ("C", "CXX"):
+            with self.subTest(language=language):
+                self.check_program(os.path.join(build, PROGRAM[language]), language)
+        # A project that is not the top level builds neither its tests nor
+        # its examples, and installs nothing of its own.
+        for folder in ("tests", "examples"):
+            with self.subTest(folder=folder):
+                self.assertFalse(os.path.exists(os.path.join(build, "console", folder)))
+        self.assertFalse(os.path.exists(os.path.join(build, "console", "console.pc")))
+
+
+if __name__ == "__main__":
+    unittest.main()
