@@ -1,0 +1,235 @@
+"""The example programs (examples/) as their users meet them: typed into
+through pipes and a pseudo-terminal, with exactly what they show checked.
+
+On a pipe nothing is echoed, so the output holds only what the program
+writes; on a terminal the screen shows each typed line and its Enter (CR
+LF) before the program's answer."""
+import os
+import re
+import select
+import subprocess
+import time
+import unittest
+
+from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, END, FORMAT, GUESS_INTRO,
+                      GUESS_PROMPT, OVERFLOW, conversion, game, greeting)
+from support import Terminal, run_piped
+
+GUESS = os.environ.get("GUESS_EXE", "")
+CONVERT = os.environ.get("CONVERT_EXE", "")
+GREET = os.environ.get("GREET_EXE", "")
+
+class Screen(Terminal):
+    def wait_until(self, predicate, what, timeout=10):
+        """Reads until predicate(screen) holds."""
+        deadline = time.monotonic() + timeout
+        while not predicate(self.screen()):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"timed out waiting for {what}; screen: {self.screen()!r}")
+            ready, _, _ = select.select([self.master], [], [], min(left, 0.2))
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 4096)
+                except OSError:
+                    pass
+
+
+def start(test, args):
+    term = Screen(args)
+    test.addCleanup(term.kill)
+    return term
+
+
+# ---- The number-guessing game ----------------------------------------------
+
+class GuessTest(unittest.TestCase):
+    # The picked number is not known in advance: a run is right when what
+    # it showed is exactly what the game shows for one number from 1 to 100.
+    def check_piped(self, entries):
+        typed = b"".join(e[0] + b"\n" for e in entries if e is not END)
+        result = run_piped([GUESS], typed)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        targets = [t for t in range(1, 101) if game(t, entries, echo=False) == result.stdout]
+        self.assertEqual(len(targets), 1, f"typed {typed!r}, shown {result.stdout!r}")
+        return targets[0]
+
+    def test_bad_lines_then_giving_up_on_a_pipe(self):
+        self.check_piped([
+            (b"abc", FORMAT),
+            (b"99999999999999999999", OVERFLOW),
+            (b"-", FORMAT),
+            (b"+-5", FORMAT),
+            (b"101", 101),
+            (b"-5", -5),
+            (b"  +50", 50),
+            (b"12abc", 12),
+            (b"", 0),
+            (b"60", 60),  # never read: the game has ended
+        ])
+
+    def test_zero_gives_up(self):
+        self.check_piped([(b"50", 50), (b"0", 0), (b"50", 50)])
+
+    def test_end_of_input_gives_up(self):
+        self.check_piped([(b"30", 30), (b"70", 70), END])
+
+    def test_binary_search_on_a_terminal_finds_the_number(self):
+        term = start(self, [GUESS])
+        term.expect(GUESS_INTRO + GUESS_PROMPT)
+        term.type(b"oops\r")
+        term.expect(b"oops\r\n" + FORMAT + GUESS_PROMPT)
+        entries = [(b"oops", FORMAT)]
+        low, high = 1, 100
+        while True:
+            self.assertLessEqual(low, high, f"the answers contradict each other: "
+                                 f"{term.screen()!r}")
+            guess = (low + high) // 2
+            entries.append((b"%d" % guess, guess))
+            term.type(b"%d\r" % guess)
+            # Each answer but the last is followed by the next prompt.
+            term.wait_until(lambda s: s.count(GUESS_PROMPT) > len(entries) or b"Right!" in s,
+                            f"the answer to {guess}")
+            answer = term.screen().rsplit(b"%d\r\n" % guess, 1)[1]
+            if answer == b"higher\r\n" + GUESS_PROMPT:
+                low = guess + 1
+            elif answer == b"lower\r\n" + GUESS_PROMPT:
+                high = guess - 1
+            else:
+                break
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.screen(), game(guess, entries, echo=True))
+        self.assertLessEqual(len(entries) - 1, 7)
+
+
+# ---- The number converter --------------------------------------------------
+
+# (typed line, what it reads as)
+CONVERSIONS = [
+    (b"300", 300),
+    (b"1", 1),
+    (b"-1", -1),
+    (b"255", 255),
+    (b"256", 256),
+    (b"-128", -128),
+    (b"65535", 65535),
+    (b"65536", 65536),
+    (b"4294967295", 4294967295),
+    (b"4294967296", 4294967296),
+    (b"-4294967296", -4294967296),
+    (b"3735928559", 0xDEADBEEF),
+    (b"9223372036854775807", 9223372036854775807),
+    (b"-9223372036854775808", -9223372036854775808),
+    (b"  +42", 42),
+    (b"\t-7", -7),
+    (b"12abc", 12),
+    (b"abc", FORMAT),
+    (b"- 5", FORMAT),
+    (b"9223372036854775808", OVERFLOW),
+    (b"-9223372036854775809", OVERFLOW),
+]
+
+
+class ConvertTest(unittest.TestCase):
+    def test_each_typed_number_on_a_pipe(self):
+        typed = b"".join(line + b"\n" for line, _ in CONVERSIONS) + b"\n"
+        result = run_piped([CONVERT], typed)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        intro, *answers = result.stdout.split(CONVERT_PROMPT)
+        self.assertEqual(intro, CONVERT_INTRO)
+        self.assertEqual(len(answers), len(CONVERSIONS) + 1, result.stdout)
+        for (line, meaning), answer in zip(CONVERSIONS, answers):
+            with self.subTest(typed=line):
+                expected = meaning if meaning in (FORMAT, OVERFLOW) else conversion(meaning)
+                self.assertEqual(answer, expected)
+        self.assertEqual(answers[-1], BYE)
+
+    def test_what_ends_the_program(self):
+        five = CONVERT_PROMPT + conversion(5)
+        cases = [
+            ("zero", b"5\n0\n7\n"),
+            ("empty line", b"5\n\n7\n"),
+            ("end of input", b"5\n"),
+            ("last line without a line break", b"5\n0"),
+        ]
+        for name, typed in cases:
+            with self.subTest(name, typed=typed):
+                result = run_piped([CONVERT], typed)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, CONVERT_INTRO + five + CONVERT_PROMPT + BYE)
+
+    def test_a_terminal_shows_the_typed_lines(self):
+        term = start(self, [CONVERT])
+        screen = CONVERT_INTRO + CONVERT_PROMPT
+        term.expect(screen)
+        for line, answer in ((b"-2", conversion(-2)), (b"x", FORMAT), (b"", BYE)):
+            term.type(line + b"\r")
+            screen += line + b"\r\n" + answer + (CONVERT_PROMPT if line else b"")
+            term.expect(screen)
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.screen(), screen)
+
+
+# ---- The program with no C runtime -----------------------------------------
+
+
+class GreetTest(unittest.TestCase):
+    def test_lines_cut_to_the_buffer_on_a_pipe(self):
+        cases = [
+            (b"Ann", b"Oslo"),
+            (b"Bartholomew", b"Rome"),
+            (b"Abcdefg", b"Lima"),      # exactly 7: nothing cut
+            (b"Abcdefgh", b"Lima"),     # one too many
+            (b"Bartholomew", b"Constantinople"),
+            (b"", b""),
+            (b"  two  ", b"x"),         # blanks stay as typed
+        ]
+        for name, city in cases:
+            with self.subTest(name=name, city=city):
+                result = run_piped([GREET], name + b"\n" + city + b"\n")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.stdout, greeting(name, city))
+
+    def test_end_of_input(self):
+        for typed, name, city in ((b"", b"", b""), (b"Bartholomew\n", b"Bartholomew", b""),
+                                  (b"Bo", b"Bo", b"")):
+            with self.subTest(typed=typed):
+                result = run_piped([GREET], typed)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, greeting(name, city))
+
+    def test_on_a_terminal(self):
+        term = start(self, [GREET])
+        before = term.initial_settings
+        term.expect(b"name? ")
+        term.type(b"Bartholomew\r")
+        term.expect(b"live? ")
+        term.type(b"Rome\r")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.screen(),
+                         b"Hello! What is your name? Bartholomew\r\n"
+                         b"Nice to meet you, Barthol.\r\n"
+                         b"Kept +7 characters; there is room for +7.\r\n"
+                         b"Where do you live? Rome\r\n"
+                         b"Rome is a fine place.\r\n")
+        # Cutting the name switched the terminal's line input off for a
+        # moment; the program leaves it as it found it.
+        self.assertEqual(term.settings_after_exit, before)
+
+    def test_entered_at_greet_entry_with_no_c_runtime_start_up(self):
+        header = subprocess.run(["readelf", "-h", GREET], capture_output=True, text=True,
+                                check=True).stdout
+        entry = int(re.search(r"Entry point address:\s+(0x[0-9a-f]+)", header).group(1), 16)
+        symbols = subprocess.run(["nm", GREET], capture_output=True, text=True,
+                                 check=True).stdout
+        address = re.search(r"^([0-9a-f]+) T GreetEntry$", symbols, re.M)
+        self.assertIsNotNone(address, "GreetEntry is a symbol of the program")
+        self.assertEqual(entry, int(address.group(1), 16))
+        self.assertNotRegex(symbols, r"\b(__libc_start_main|_start|main)\b")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,98 @@
+"""The Windows builds of the example programs (examples/) under Wine, on a
+console in a terminal: typed into, with the whole screen checked against
+what the program should show (tests/examples/expected.py), echo included."""
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
+
+from expected import FORMAT, OVERFLOW, conversion, game, greeting  # noqa: E402
+from expected import BYE, CONVERT_INTRO, CONVERT_PROMPT  # noqa: E402
+from wine import SERVICES, Pane, imports, render, symbols, tool  # noqa: E402
+from wine import OBJDUMP  # noqa: E402
+
+GUESS = os.environ.get("GUESS_EXE", "")
+CONVERT = os.environ.get("CONVERT_EXE", "")
+GREET = os.environ.get("GREET_EXE", "")
+
+
+def ends_with(rows, expected):
+    return rows[-len(expected):] == expected
+
+
+class ExamplesUnderWineTest(unittest.TestCase):
+    def test_greet_has_no_c_runtime(self):
+        # Only kernel services are imported: no C runtime DLL, and the entry
+        # is GreetEntry of a console program.
+        table = imports(GREET)
+        self.assertEqual(set(table), {"KERNEL32.dll"})
+        self.assertLessEqual(table["KERNEL32.dll"], SERVICES)
+        headers = tool(OBJDUMP, "-p", GREET)
+        self.assertRegex(headers, r"Subsystem\s+00000003")
+        entry = int(re.search(r"AddressOfEntryPoint\s+([0-9a-fA-F]+)", headers).group(1), 16)
+        base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", headers).group(1), 16)
+        self.assertEqual(base + entry, symbols(GREET)["GreetEntry"])
+
+    def test_greet_cuts_the_name_and_starts_the_next_line_afresh(self):
+        with Pane(GREET, []) as pane:
+            pane.wait_until_console_ready()
+            pane.wait_for(lambda rows: rows[-1:] == ["Hello! What is your name?"], "the question")
+            pane.type_line("Bartholomew")
+            pane.wait_for(lambda rows: rows[-1:] == ["Where do you live?"], "the second question")
+            pane.type_line("Rome")
+            rows, status = pane.wait_for_exit()
+        self.assertEqual(rows, render(greeting(b"Bartholomew", b"Rome", echo=True)))
+        self.assertEqual(status, 0)
+
+    def test_convert(self):
+        typed = [(b"300", conversion(300)), (b"-1", conversion(-1)), (b"abc", FORMAT),
+                 (b"99999999999999999999", OVERFLOW), (b"", BYE)]
+        shown = CONVERT_INTRO + CONVERT_PROMPT
+        with Pane(CONVERT, []) as pane:
+            pane.wait_until_console_ready()
+            for line, answer in typed:
+                pane.wait_for(lambda rows: ends_with(rows, render(shown)), f"{shown!r}")
+                pane.type_line(line.decode())
+                shown += line + b"\r\n" + answer + (CONVERT_PROMPT if line else b"")
+            rows, status = pane.wait_for_exit()
+        self.assertEqual(rows, render(shown))
+        self.assertEqual(status, 0)
+
+    def test_guess_found_by_binary_search(self):
+        entries = []
+        low, high = 1, 100
+        with Pane(GUESS, []) as pane:
+            pane.wait_until_console_ready()
+            pane.wait_for(lambda rows: rows[-1:] == ["guess?"], "the first prompt")
+            while True:
+                self.assertLessEqual(low, high, f"the answers contradict each other: "
+                                     f"{pane.screen()}")
+                guess = (low + high) // 2
+                entries.append((b"%d" % guess, guess))
+                pane.type_line(str(guess))
+                # The row after the echoed guess holds the answer; the next
+                # prompt follows every answer but the last.
+                echoed = f"guess? {guess}"
+                rows = pane.wait_for(
+                    lambda rows: echoed in rows and (rows[-1:] == ["guess?"] and
+                                                     rows.index(echoed) < len(rows) - 2
+                                                     or rows[-1].startswith("Right!")
+                                                     or rows[-1].startswith("rc=")),
+                    f"the answer to {guess}")
+                answer = rows[rows.index(echoed) + 1]
+                if answer == "higher":
+                    low = guess + 1
+                elif answer == "lower":
+                    high = guess - 1
+                else:
+                    break
+            rows, status = pane.wait_for_exit()
+        self.assertEqual(rows, render(game(guess, entries, echo=True)))
+        self.assertEqual(status, 0)
+        self.assertLessEqual(len(entries), 7)
+
+
+if __name__ == "__main__":
+    unittest.main()
