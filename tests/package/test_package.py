@@ -22,6 +22,8 @@ MAKE_PROGRAM = os.environ.get("MAKE_PROGRAM", "")
 CC = os.environ.get("CC", "cc")
 CXX = os.environ.get("CXX", "c++")
 PKG_CONFIG = os.environ.get("PKG_CONFIG", "pkg-config")
+# A cross build names its toolchain file instead of its compilers.
+TOOLCHAIN_FILE = os.environ.get("TOOLCHAIN_FILE", "")
 
 CONSUMER_SOURCE = os.path.join(SOURCE_DIR, "tests", "consumer")
 
@@ -74,8 +76,11 @@ class Workspace(unittest.TestCase):
         the CompletedProcess, output and status included."""
         build = os.path.join(self.root, name)
         args = [CMAKE, "-S", self.consumer, "-B", build, "-G", GENERATOR,
-                f"-DCMAKE_C_COMPILER={CC}", f"-DCMAKE_CXX_COMPILER={CXX}",
                 "-DCMAKE_BUILD_TYPE=Release", *definitions]
+        if TOOLCHAIN_FILE:
+            args.append(f"-DCMAKE_TOOLCHAIN_FILE={TOOLCHAIN_FILE}")
+        else:
+            args += [f"-DCMAKE_C_COMPILER={CC}", f"-DCMAKE_CXX_COMPILER={CXX}"]
         if MAKE_PROGRAM:
             args.append(f"-DCMAKE_MAKE_PROGRAM={MAKE_PROGRAM}")
         result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -87,6 +92,27 @@ class Workspace(unittest.TestCase):
         run([CMAKE, "--build", build, "-j", "2"])
         return build
 
+    def pkg_config(self, *args):
+        """pkg-config's answer for console, from the installed tree only."""
+        env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
+                   PKG_CONFIG_PATH="")
+        return shlex.split(run([PKG_CONFIG, *args, "console"], env=env))
+
+    def cmake_files(self):
+        folder = os.path.join(self.prefix, "lib", "cmake", "console")
+        texts = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name)) as file:
+                texts[name] = file.read()
+        return texts
+
+    def installed_files(self):
+        found = set()
+        for folder, _, names in os.walk(self.prefix):
+            for name in names:
+                found.add(os.path.relpath(os.path.join(folder, name), self.prefix))
+        return found
+
     def check_program(self, path, language):
         result = subprocess.run([path], input=TYPED, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=60)
@@ -96,19 +122,8 @@ class Workspace(unittest.TestCase):
 
 
 class PackageFilesTest(Workspace):
-    def cmake_files(self):
-        folder = os.path.join(self.prefix, "lib", "cmake", "console")
-        texts = {}
-        for name in os.listdir(folder):
-            with open(os.path.join(folder, name)) as file:
-                texts[name] = file.read()
-        return texts
-
     def test_installed_files(self):
-        found = set()
-        for folder, _, names in os.walk(self.prefix):
-            for name in names:
-                found.add(os.path.relpath(os.path.join(folder, name), self.prefix))
+        found = self.installed_files()
         # One targets file per build configuration comes beside the others.
         per_config = {f for f in found if re.fullmatch(r"lib/cmake/console/consoleTargets-\w+\.cmake", f)}
         self.assertEqual(len(per_config), 1, sorted(found))
@@ -135,10 +150,6 @@ class PackageFilesTest(Workspace):
                 with self.subTest(file=name, word=word):
                     self.assertNotIn(word, text)
 
-    def pkg_config(self, *args):
-        env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
-                   PKG_CONFIG_PATH="")
-        return run([PKG_CONFIG, *args, "console"], env=env).split()
 
     def test_pkg_config_names_the_library_and_the_stand_in(self):
         self.assertEqual(self.pkg_config("--modversion"), [VERSION])
@@ -182,10 +193,8 @@ class PkgConfigTest(Workspace):
     """The compiler driven directly with the flags that pkg-config gives."""
 
     def test_c11_and_cxx17_programs(self):
-        env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
-                   PKG_CONFIG_PATH="")
-        cflags = shlex.split(run([PKG_CONFIG, "--cflags", "console"], env=env))
-        libs = shlex.split(run([PKG_CONFIG, "--libs", "console"], env=env))
+        cflags = self.pkg_config("--cflags")
+        libs = self.pkg_config("--libs")
         for language, compiler, standard, source in (("C", CC, "-std=c11", "main.c"),
                                                       ("CXX", CXX, "-std=c++17", "main.cpp")):
             with self.subTest(language=language):
