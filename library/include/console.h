@@ -9,8 +9,15 @@
  * at a time. The console handles are obtained at the first console
  * operation; a program that calls none never asks for them.
  *
+ * The console is the process's standard input and output. On Windows they
+ * must be a console: redirected to a pipe or a file, output shows nothing
+ * and input reads nothing. On POSIX hosts the stand-in in
+ * console_services.h serves a terminal, a pipe or a file alike.
+ *
  * Texts are NUL-terminated byte strings in the console's code page; a
  * length counts the bytes before the NUL. A line break is CR LF (13, 10).
+ * Output bytes go out as they are, with no translation. A failing console
+ * write is not reported: the text is simply not shown.
  */
 #ifndef CONSOLE_H
 #define CONSOLE_H
@@ -61,14 +68,17 @@ void PutHex64(uint64_t value);
 
 /* Reads one typed line into `buffer`, which holds `maxChars` bytes, and
  * returns the number of characters kept; the text ends with a NUL there.
- * The line ending (CR LF) is removed; a CR without its LF, leading and
+ * Writes nothing itself (a terminal or console echoes what is typed). The
+ * line ending (CR LF) is removed; a CR without its LF, leading and
  * trailing blanks, and every other byte stay as typed.
  * - A line that does not fit keeps its first `maxChars` - 1 characters;
  *   the rest of it, through its line break, is read from the console and
  *   thrown away, so the next read starts at the next line. The console's
  *   input mode is set to 0 for that and put back before the call returns.
+ *   A result of `maxChars` - 1 does not tell whether the line was cut.
  * - At end of input (no character read) it returns 0 and the text is
- *   empty. A last line with no line break is kept as it stands.
+ *   empty, as for an empty line. A last line with no line break is kept as
+ *   it stands. A Windows console has no end of input.
  * - A `maxChars` of 0 returns 0 and touches neither the buffer nor the
  *   console. The console reads at most 4294967295 characters at a time, so
  *   a larger capacity is used as that. */
@@ -85,7 +95,9 @@ typedef struct Signed64Result {
  * in front are skipped, one "+" or "-" may come next, then the digits,
  * which end at the first other character; whatever follows is ignored.
  * - An empty line, a line of only blanks and tabs, or end of input gives 0
- *   with errorFlag clear, and writes nothing.
+ *   with errorFlag clear, and writes nothing. Once the input has ended
+ *   every call gives that at once: a loop that asks again needs a way out
+ *   on 0.
  * - No digit right after the optional sign: writes
  *   " <invalid signed integer format>" and CR LF, and gives 0 with
  *   errorFlag set.
@@ -102,9 +114,10 @@ Signed64Result GetSigned64(void);
 uint64_t TextLength(const char *text);
 
 /* Copies `source` with its NUL to `target`, one byte at a time from the
- * first. No bound is enforced: `target` must have room for
- * TextLength(source) + 1 bytes. A target below the source may overlap it;
- * a target inside the source, above its start, is not allowed. */
+ * first. No bound is enforced and the size of `target` is not known to
+ * it: `target` must have room for TextLength(source) + 1 bytes, or memory
+ * after it is overwritten. A target below the source may overlap it; a
+ * target inside the source, above its start, is not allowed. */
 void TextCopy(const char *source, char *target);
 
 /* Compares two texts byte by byte, bytes taken as unsigned values 0-255:
@@ -125,11 +138,12 @@ uint64_t NextRandom(void);
 
 /* NextRandom() modulo `n`: a value from 0 to n - 1. An `n` of 0 is taken
  * as 2^64: the whole result of NextRandom() is returned. Every call steps
- * the generator once, also for n = 1. */
+ * the generator once, also for n = 1. Unless `n` is a power of two, the
+ * smaller values are very slightly more likely. */
 uint64_t RandomBelow(uint64_t n);
 
 /* Restarts the generator from the milliseconds (0-999) of the current UTC
- * time. */
+ * time: one of only 1000 sequences, fine for games, not for secrets. */
 void SeedFromClock(void);
 
 #ifdef __cplusplus
