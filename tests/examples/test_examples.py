@@ -18,6 +18,7 @@ from support import Terminal, run_piped
 GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
 GREET = os.environ.get("GREET_EXE", "")
+USAGE_DOC = os.environ.get("USAGE_DOC", "")
 
 class Screen(Terminal):
     def wait_until(self, predicate, what, timeout=10):
@@ -229,6 +230,52 @@ class GreetTest(unittest.TestCase):
         self.assertIsNotNone(address, "GreetEntry is a symbol of the program")
         self.assertEqual(entry, int(address.group(1), 16))
         self.assertNotRegex(symbols, r"\b(__libc_start_main|_start|main)\b")
+
+
+# ---- The sessions shown in docs/usage.md -----------------------------------
+
+# Where each program waits for a typed line: what follows one of these at
+# the start of a row of a session is what was typed there.
+PROMPTS = {
+    "convert": ["number? "],
+    "greet": ["Hello! What is your name? ", "Where do you live? "],
+}
+PROGRAMS = {"convert": CONVERT, "greet": GREET}
+
+
+def sessions(text):
+    """{program: rows} of the blocks marked "<!-- transcript: program -->"."""
+    found = {}
+    for match in re.finditer(r"<!-- transcript: (\w+) -->\n```text\n(.*?)\n```", text, re.S):
+        found[match.group(1)] = match.group(2).split("\n")
+    return found
+
+
+class TranscriptTest(unittest.TestCase):
+    def test_sessions_in_the_usage_guide_are_what_the_programs_show(self):
+        with open(USAGE_DOC) as file:
+            found = sessions(file.read())
+        self.assertEqual(sorted(found), sorted(PROGRAMS))
+        for name, rows in found.items():
+            with self.subTest(program=name):
+                command, *shown = rows
+                self.assertRegex(command, r"^\$ \S+/" + name + "$")
+                term = start(self, [PROGRAMS[name]])
+                seen = {prompt: 0 for prompt in PROMPTS[name]}
+                for row in shown:
+                    for prompt in PROMPTS[name]:
+                        if row.startswith(prompt) or row == prompt.rstrip():
+                            seen[prompt] += 1
+                            term.wait_until(
+                                lambda s: s.count(prompt.encode()) >= seen[prompt],
+                                f"prompt {prompt!r} number {seen[prompt]}")
+                            term.type(row[len(prompt):].encode() + b"\r")
+                            break
+                self.assertEqual(term.finish(), 0)
+                screen = [row.rstrip() for row in term.screen().decode().split("\r\n")]
+                while screen and not screen[-1]:
+                    screen.pop()
+                self.assertEqual(screen, shown)
 
 
 if __name__ == "__main__":
