@@ -19,6 +19,7 @@ GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
 GREET = os.environ.get("GREET_EXE", "")
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
+README_DOC = os.environ.get("README_DOC", "")
 
 class Screen(Terminal):
     def wait_until(self, predicate, what, timeout=10):
@@ -258,24 +259,37 @@ class TranscriptTest(unittest.TestCase):
         self.assertEqual(sorted(found), sorted(PROGRAMS))
         for name, rows in found.items():
             with self.subTest(program=name):
-                command, *shown = rows
-                self.assertRegex(command, r"^\$ \S+/" + name + "$")
-                term = start(self, [PROGRAMS[name]])
-                seen = {prompt: 0 for prompt in PROMPTS[name]}
-                for row in shown:
-                    for prompt in PROMPTS[name]:
-                        if row.startswith(prompt) or row == prompt.rstrip():
-                            seen[prompt] += 1
-                            term.wait_until(
-                                lambda s: s.count(prompt.encode()) >= seen[prompt],
-                                f"prompt {prompt!r} number {seen[prompt]}")
-                            term.type(row[len(prompt):].encode() + b"\r")
-                            break
-                self.assertEqual(term.finish(), 0)
-                screen = [row.rstrip() for row in term.screen().decode().split("\r\n")]
-                while screen and not screen[-1]:
-                    screen.pop()
-                self.assertEqual(screen, shown)
+                self.replay(name, rows)
+
+    def test_session_in_the_readme_is_what_the_program_shows(self):
+        with open(README_DOC) as file:
+            found = sessions(file.read())
+        self.assertTrue(found, "the README shows a session")
+        for name, rows in found.items():
+            with self.subTest(program=name):
+                self.assertIn(name, PROGRAMS)
+                self.replay(name, rows)
+
+    def replay(self, name, rows):
+        """Types the lines of a session and compares the screen with it."""
+        command, *shown = rows
+        self.assertRegex(command, r"^\$ \S+/" + name + "$")
+        term = start(self, [PROGRAMS[name]])
+        seen = {prompt: 0 for prompt in PROMPTS[name]}
+        for row in shown:
+            for prompt in PROMPTS[name]:
+                if row.startswith(prompt) or row == prompt.rstrip():
+                    seen[prompt] += 1
+                    term.wait_until(
+                        lambda s: s.count(prompt.encode()) >= seen[prompt],
+                        f"prompt {prompt!r} number {seen[prompt]}")
+                    term.type(row[len(prompt):].encode() + b"\r")
+                    break
+        self.assertEqual(term.finish(), 0)
+        screen = [row.rstrip() for row in term.screen().decode().split("\r\n")]
+        while screen and not screen[-1]:
+            screen.pop()
+        self.assertEqual(screen, shown)
 
 
 if __name__ == "__main__":
