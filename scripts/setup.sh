@@ -20,6 +20,7 @@ need gdb gdb
 need readelf binutils
 need pkg-config pkgconf
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 if [ "$want_windows" = 1 ]; then
     need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
     need x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64

@@ -1,0 +1,229 @@
+// The library's own work, through a console that discards what is
+// written, beside the standard library doing the same: number formatting
+// against std::to_chars, the text operations against the C library's
+// string functions, and the pseudo-random generator.
+//
+// Each pair of benchmarks does the same work on the same data; a pair's
+// first member is the library, the second its peer. scripts/bench.sh
+// runs them interleaved and reports the ratios.
+#include "console.h"
+#include "discarding_console.h"
+#include "values.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<int64_t> decimalValues = bench_values::MixedDecimal();
+const std::vector<uint64_t> hexValues = bench_values::Whole64();
+constexpr std::size_t valueMask = 4095;
+
+// ---- Number output ------------------------------------------------------
+
+// The peer writes the same bytes: a sign always in front, then the digits.
+void ToCharsSigned(int64_t value, char *buffer, DWORD *length) {
+    char *p = buffer;
+    *p++ = value < 0 ? '-' : '+';
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    p = std::to_chars(p, buffer + 24, magnitude).ptr;
+    *length = static_cast<DWORD>(p - buffer);
+}
+
+void BM_PutSigned64(benchmark::State &state) {
+    for (const int64_t v : decimalValues) {
+        char expected[24];
+        DWORD length = 0;
+        ToCharsSigned(v, expected, &length);
+        PutSigned64(v);
+        if (discarding_console::LastWrite() != std::string(expected, length)) {
+            state.SkipWithError(("PutSigned64 and its peer differ for " + std::to_string(v)).c_str());
+            return;
+        }
+    }
+    std::size_t i = 0;
+    for (auto _ : state)
+        PutSigned64(decimalValues[i++ & valueMask]);
+}
+BENCHMARK(BM_PutSigned64);
+
+void BM_ToCharsSigned(benchmark::State &state) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    char buffer[24];
+    DWORD written = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        DWORD length = 0;
+        ToCharsSigned(decimalValues[i++ & valueMask], buffer, &length);
+        WriteConsoleA(out, buffer, length, &written, nullptr);
+    }
+}
+BENCHMARK(BM_ToCharsSigned);
+
+// The peer does less than PutHex64: lowercase digits, no leading zeros.
+void BM_PutHex64(benchmark::State &state) {
+    for (const uint64_t v : hexValues) {
+        char expected[17];
+        snprintf(expected, sizeof expected, "%016llX", static_cast<unsigned long long>(v));
+        PutHex64(v);
+        if (discarding_console::LastWrite() != expected) {
+            state.SkipWithError(("PutHex64 is wrong for " + std::to_string(v)).c_str());
+            return;
+        }
+    }
+    std::size_t i = 0;
+    for (auto _ : state)
+        PutHex64(hexValues[i++ & valueMask]);
+}
+BENCHMARK(BM_PutHex64);
+
+void BM_ToCharsHex(benchmark::State &state) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    char buffer[17];
+    DWORD written = 0;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char *end = std::to_chars(buffer, buffer + 16, hexValues[i++ & valueMask], 16).ptr;
+        WriteConsoleA(out, buffer, static_cast<DWORD>(end - buffer), &written, nullptr);
+    }
+}
+BENCHMARK(BM_ToCharsHex);
+
+// ---- Texts --------------------------------------------------------------
+
+// A text of `length` bytes (no NUL among them) starting `offset` bytes
+// into a buffer of its own on the heap, which malloc aligns to 16.
+struct Text {
+    std::vector<char> buffer;
+    char *text;
+
+    Text(std::size_t length, std::size_t offset, char fill = 'x')
+        : buffer(offset + length + 1 + 64, '\0'), text(buffer.data() + offset) {
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>(fill + static_cast<char>(i % 7));
+    }
+};
+
+std::size_t Length(const benchmark::State &state) {
+    return static_cast<std::size_t>(state.range(0));
+}
+
+std::size_t Offset(const benchmark::State &state, int which) {
+    return static_cast<std::size_t>(state.range(static_cast<std::size_t>(which)));
+}
+
+void TextSizes(benchmark::internal::Benchmark *b) {
+    for (const int64_t size : {16, 256, 4096})
+        b->Args({size, 0});
+    // Texts that do not start at an aligned address.
+    for (const int64_t size : {16, 4096})
+        b->Args({size, 3});
+}
+
+void PairSizes(benchmark::internal::Benchmark *b) {
+    for (const int64_t size : {16, 256, 4096})
+        b->Args({size, 0, 0});
+    // Two texts at different alignments.
+    for (const int64_t size : {16, 4096})
+        b->Args({size, 0, 3});
+}
+
+void BM_TextLength(benchmark::State &state) {
+    Text t(Length(state), Offset(state, 1));
+    if (TextLength(t.text) != Length(state))
+        state.SkipWithError("TextLength is wrong");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t.text);
+        benchmark::DoNotOptimize(TextLength(t.text));
+    }
+}
+BENCHMARK(BM_TextLength)->Apply(TextSizes);
+
+void BM_strlen(benchmark::State &state) {
+    Text t(Length(state), Offset(state, 1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t.text);
+        benchmark::DoNotOptimize(strlen(t.text));
+    }
+}
+BENCHMARK(BM_strlen)->Apply(TextSizes);
+
+void BM_TextCopy(benchmark::State &state) {
+    Text source(Length(state), Offset(state, 1));
+    Text target(Length(state), Offset(state, 2), 'a');
+    TextCopy(source.text, target.text);
+    if (strcmp(source.text, target.text) != 0)
+        state.SkipWithError("TextCopy is wrong");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(source.text);
+        TextCopy(source.text, target.text);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TextCopy)->Apply(PairSizes);
+
+void BM_strcpy(benchmark::State &state) {
+    Text source(Length(state), Offset(state, 1));
+    Text target(Length(state), Offset(state, 2), 'a');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(source.text);
+        strcpy(target.text, source.text);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_strcpy)->Apply(PairSizes);
+
+// Copying with the length known: what a copy costs at the least.
+void BM_memcpy(benchmark::State &state) {
+    Text source(Length(state), Offset(state, 1));
+    Text target(Length(state), Offset(state, 2), 'a');
+    std::size_t count = Length(state) + 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(source.text);
+        benchmark::DoNotOptimize(count);
+        memcpy(target.text, source.text, count);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_memcpy)->Apply(PairSizes);
+
+// Two equal texts in separate buffers: every byte is compared.
+void BM_TextCompare(benchmark::State &state) {
+    Text first(Length(state), Offset(state, 1));
+    Text second(Length(state), Offset(state, 2));
+    if (TextCompare(first.text, second.text) != 0)
+        state.SkipWithError("TextCompare is wrong");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(first.text);
+        benchmark::DoNotOptimize(TextCompare(first.text, second.text));
+    }
+}
+BENCHMARK(BM_TextCompare)->Apply(PairSizes);
+
+void BM_strcmp(benchmark::State &state) {
+    Text first(Length(state), Offset(state, 1));
+    Text second(Length(state), Offset(state, 2));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(first.text);
+        benchmark::DoNotOptimize(strcmp(first.text, second.text));
+    }
+}
+BENCHMARK(BM_strcmp)->Apply(PairSizes);
+
+// ---- Pseudo-random numbers ----------------------------------------------
+
+void BM_NextRandom(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NextRandom());
+}
+BENCHMARK(BM_NextRandom);
+
+} // namespace
+
+BENCHMARK_MAIN();
