@@ -9,9 +9,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -195,6 +197,80 @@ TEST(ReadConsoleA, ClosedInputFailsWithoutACount) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In line-input mode on a pipe: what reads of the given sizes hand over,
+// one after another, and that no byte past the count reported is written.
+// The lines run across the ends of the stand-in's 64 KiB input buffer too.
+TEST(ReadConsoleA, LineInputOnAPipeHandsOverLinesEndingInCrLf) {
+    const std::string y(70000, 'y');
+    const std::string q(65535, 'q');
+    const struct {
+        std::string input;
+        std::vector<DWORD> counts;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"abc\n", {10}, {"abc\r\n"}},
+        {"abc\n", {4, 4}, {"abc\r", "\n"}},
+        {"abc\r\n", {4, 4}, {"abc\r", "\n"}},
+        {"abc\r\n", {5}, {"abc\r\n"}},
+        {"abc\r\ndef\n", {3, 10, 10}, {"abc", "\r\n", "def\r\n"}},
+        {"a\rb\r\rc\n", {20}, {"a\rb\r\rc\r\n"}},
+        {"\n\n", {1, 1, 5}, {"\r", "\n", "\r\n"}},
+        {"abcdef", {4, 4, 4}, {"abcd", "ef", ""}},
+        {"0123456789abcdefghij\nk\n", {17, 17, 17}, {"0123456789abcdefg", "hij\r\n", "k\r\n"}},
+        {y + "\nz\n", {80000, 10}, {y + "\r\n", "z\r\n"}},
+        {y + "\n", {65536, 80000}, {y.substr(0, 65536), y.substr(65536) + "\r\n"}},
+        {q + "\r\n", {65535, 3}, {q, "\r\n"}},
+        {q + "\n", {65536, 3}, {q + "\r", "\n"}},
+    };
+    for (const auto &c : cases) {
+        std::string name = "input of " + std::to_string(c.input.size()) + " bytes \"";
+        for (const char ch : c.input.substr(0, 24))
+            name += ch == '\r' ? "\\r" : ch == '\n' ? "\\n" : std::string(1, ch);
+        name += "\"";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        FILE *results = std::tmpfile();
+        ASSERT_NE(results, nullptr);
+        const int status = InChild(
+            [&] {
+                close(fds[1]);
+                dup2(fds[0], 0);
+                HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+                for (const DWORD count : c.counts) {
+                    std::vector<char> bytes(count + 16, '#');
+                    DWORD got = 0;
+                    if (!ReadConsoleA(in, bytes.data(), count, &got, nullptr) || got > count)
+                        _exit(1);
+                    for (std::size_t i = got; i < bytes.size(); ++i)
+                        if (bytes[i] != '#')
+                            _exit(2);
+                    std::fwrite(&got, sizeof got, 1, results);
+                    std::fwrite(bytes.data(), 1, got, results);
+                }
+                std::fflush(results);
+                _exit(0);
+            },
+            [&] {
+                close(fds[0]);
+                const ssize_t written = write(fds[1], c.input.data(), c.input.size());
+                EXPECT_EQ(written, static_cast<ssize_t>(c.input.size())) << name;
+                close(fds[1]);
+            });
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name << ": 1 a read failed, 2 it wrote past its count";
+        std::rewind(results);
+        std::vector<std::string> pieces;
+        DWORD got = 0;
+        while (std::fread(&got, sizeof got, 1, results) == 1) {
+            std::string piece(got, '\0');
+            ASSERT_EQ(std::fread(&piece[0], 1, got, results), got) << name;
+            pieces.push_back(piece);
+        }
+        std::fclose(results);
+        EXPECT_EQ(pieces, c.pieces) << name;
+    }
 }
 
 } // namespace

@@ -6,13 +6,21 @@
 #include "stand_in.h"
 
 #include <errno.h>
+#include <string.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace console_stand_in;
 
 namespace {
 
-unsigned char inputBuffer[1 << 16];
+// Filled with at most 64 KiB at a time; the 16 bytes after them let the
+// search for an LF look at 16 bytes at a time up to the last one.
+const DWORD fillSize = 1 << 16;
+unsigned char inputBuffer[fillSize + 16];
 DWORD bufferStart;
 DWORD bufferEnd;
 
@@ -25,11 +33,31 @@ bool lastWasCR; // the last byte handed over from the line was a CR
 ssize_t Fill() {
     ssize_t r;
     do
-        r = read(inputStream.fd, inputBuffer, sizeof inputBuffer);
+        r = read(inputStream.fd, inputBuffer, fillSize);
     while (r < 0 && errno == EINTR);
     bufferStart = 0;
     bufferEnd = r > 0 ? static_cast<DWORD>(r) : 0;
     return r;
+}
+
+// The first LF among the `count` buffered bytes at `from`, or null. With
+// SSE2 it looks at 16 bytes at a time, the last look reaching at most 15
+// bytes past the buffered ones.
+const unsigned char *FindLF(const unsigned char *from, DWORD count) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (DWORD i = 0; i < count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        if (count - i < 16)
+            found &= (1u << (count - i)) - 1;
+        if (found != 0)
+            return from + i + __builtin_ctz(found);
+    }
+    return nullptr;
+#else
+    return static_cast<const unsigned char *>(memchr(from, '\n', count));
+#endif
 }
 
 // Hands over bytes of the current line, at most `count`. The line ends at
@@ -60,24 +88,39 @@ ssize_t ServeLine(unsigned char *out, DWORD count, bool wholeLine) {
                 break;
             }
         }
-        const unsigned char c = inputBuffer[bufferStart++];
-        inLine = true;
-        if (c == '\n') {
-            if (!lastWasCR) {
-                out[n++] = '\r';
-                if (n == count) {
-                    pendingLF = true;
-                    lastWasCR = false;
-                    return n;
-                }
-            }
-            out[n++] = '\n';
-            inLine = false;
-            lastWasCR = false;
-            return n;
+        // The bytes before the line's LF, as many as there are buffered
+        // and fit, go over as they are, in one copy.
+        const unsigned char *from = inputBuffer + bufferStart;
+        const DWORD buffered = bufferEnd - bufferStart;
+        const DWORD room = count - n;
+        const DWORD scan = buffered < room ? buffered : room;
+        const unsigned char *lf = FindLF(from, scan);
+        const DWORD run = lf != nullptr ? static_cast<DWORD>(lf - from) : scan;
+        if (run > 0) {
+            memcpy(out + n, from, run);
+            n += run;
+            bufferStart += run;
+            inLine = true;
+            lastWasCR = from[run - 1] == '\r';
         }
-        out[n++] = c;
-        lastWasCR = c == '\r';
+        if (lf == nullptr)
+            continue;
+        // The LF, which the scan found within the room left: it goes out
+        // as CR LF unless a CR came just before it.
+        ++bufferStart;
+        if (!lastWasCR) {
+            out[n++] = '\r';
+            if (n == count) {
+                pendingLF = true;
+                inLine = true;
+                lastWasCR = false;
+                return n;
+            }
+        }
+        out[n++] = '\n';
+        inLine = false;
+        lastWasCR = false;
+        return n;
     }
     return n;
 }
