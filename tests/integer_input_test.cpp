@@ -64,6 +64,12 @@ TEST(GetSigned64, ValuesFlagsAndMessages) {
         {"-9223372036854775808", kMin, nullptr},
         {"-9223372036854775808x", kMin, nullptr},
         {"-00009223372036854775808", kMin, nullptr},
+        // The last digit decides at the edge of the range, one below it and
+        // one above.
+        {"9223372036854775806", kMax - 1, nullptr},
+        {"9223372036854775799", kMax - 8, nullptr},
+        {"-9223372036854775799", -kMax + 8, nullptr},
+        {"922337203685477580", kMax / 10, nullptr},
         {"- 5", 0, &kFormat},
         {"abc", 0, &kFormat},
         {"+", 0, &kFormat},
@@ -75,6 +81,8 @@ TEST(GetSigned64, ValuesFlagsAndMessages) {
         {"\v12", 0, &kFormat},
         {"9223372036854775808", 0, &kOverflow},
         {"9223372036854775810", 0, &kOverflow},
+        {"9223372036854775809", 0, &kOverflow},
+        {"-9223372036854775810", 0, &kOverflow},
         {"+9223372036854775808", 0, &kOverflow},
         {"-9223372036854775809", 0, &kOverflow},
         {"-92233720368547758080", 0, &kOverflow},

@@ -1,6 +1,8 @@
 // Signed 64-bit integer input.
 #include "internal.h"
 
+using console_detail::IsDigitByte;
+
 namespace {
 
 char lineBuffer[81];
@@ -29,14 +31,18 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
         negative = *text == '-';
         ++text;
     }
-    if (!IsDecimalDigit(*text))
+    if (!IsDigitByte(*text))
         return Fail(formatMessage);
 
+    // value * 10 + digit stays within the limit exactly when value is below
+    // limit / 10, or equal to it and digit is at most limit % 10.
     const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    const uint64_t lastWhole = limit / 10;
+    const uint64_t lastDigit = limit % 10;
     uint64_t value = 0;
-    for (; IsDecimalDigit(*text); ++text) {
-        const uint64_t digit = static_cast<uint64_t>(*text - '0');
-        if (value > (limit - digit) / 10)
+    for (; IsDigitByte(*text); ++text) {
+        const uint64_t digit = static_cast<unsigned char>(*text - '0');
+        if (value >= lastWhole && (value > lastWhole || digit > lastDigit))
             return Fail(overflowMessage);
         value = value * 10 + digit;
     }

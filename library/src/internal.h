@@ -27,6 +27,12 @@ extern HANDLE outputHandle;
 // Obtains both standard handles and sets consoleReady.
 void OpenConsoleHandles();
 
+// True exactly for the bytes "0" to "9": IsDecimalDigit, for the
+// library's own use where a call would cost more than the test.
+inline bool IsDigitByte(char ch) {
+    return static_cast<unsigned char>(static_cast<unsigned char>(ch) - '0') <= 9;
+}
+
 } // namespace console_detail
 
 #endif
