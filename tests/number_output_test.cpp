@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -104,6 +105,48 @@ TEST_F(NumberOutput, Hex32AndHex64AreFixedWidths) {
         console_double::Reset();
         c.put(c.value);
         EXPECT_EQ(console_double::Writes(), std::vector<std::string>{c.text}) << c.value;
+    }
+}
+
+// Against the C library's formatting: every digit value at every place,
+// digit next to digit (where a carry between them would show), and values
+// of every length in decimal.
+TEST_F(NumberOutput, AgreesWithTheCLibrarysFormatting) {
+    std::vector<uint64_t> values;
+    for (int place = 0; place < 16; ++place)
+        for (uint64_t digit = 0; digit < 16; ++digit) {
+            values.push_back(digit << (4 * place));
+            values.push_back(~(digit << (4 * place)));
+            values.push_back((digit * 0x1111111111111111u) ^ (uint64_t{0x9} << (4 * place)));
+        }
+    uint64_t power = 1;
+    for (int digits = 1; digits <= 19; ++digits, power *= 10)
+        for (const uint64_t v : {power, power - 1, power + 1, power * 9 / 7})
+            values.push_back(v);
+    uint64_t mix = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 200; ++i)
+        values.push_back(mix = mix * 6364136223846793005u + 1442695040888963407u);
+
+    const struct {
+        uint64_t size;
+        int width;
+        uint64_t mask;
+    } widths[] = {{1, 2, 0xFF}, {2, 4, 0xFFFF}, {4, 8, 0xFFFFFFFF}, {8, 16, ~uint64_t{0}}};
+    for (const uint64_t v : values) {
+        char expected[32];
+        for (const auto &w : widths) {
+            console_double::Reset();
+            PutHexSized(v, w.size);
+            std::snprintf(expected, sizeof expected, "%0*llX", w.width,
+                          static_cast<unsigned long long>(v & w.mask));
+            EXPECT_EQ(console_double::Output(), expected) << "value " << v << " size " << w.size;
+        }
+        for (const int64_t d : {static_cast<int64_t>(v), -static_cast<int64_t>(v >> 1)}) {
+            console_double::Reset();
+            PutSigned64(d);
+            std::snprintf(expected, sizeof expected, "%+lld", static_cast<long long>(d));
+            EXPECT_EQ(console_double::Output(), expected) << "value " << d;
+        }
     }
 }
 

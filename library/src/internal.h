@@ -27,6 +27,11 @@ extern HANDLE outputHandle;
 // Obtains both standard handles and sets consoleReady.
 void OpenConsoleHandles();
 
+// PutText of a text whose length is already known: obtains the handles on
+// first use and writes the `length` bytes at `text` in one console write.
+// The number output, which knows how long its text is, writes through it.
+void WriteText(const char *text, uint64_t length);
+
 // True exactly for the bytes "0" to "9": IsDecimalDigit, for the
 // library's own use where a call would cost more than the test.
 inline bool IsDigitByte(char ch) {

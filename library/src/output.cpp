@@ -24,12 +24,14 @@ const char lineBreak[] = "\r\n";
 
 } // namespace
 
-extern "C" void PutText(const char *text) {
+namespace console_detail {
+
+void WriteText(const char *text, uint64_t length) {
     if (consoleReady == 0)
         OpenConsoleHandles();
     // One write for the whole text. A console write takes a 32-bit count,
     // so only a text of 4 GiB or more needs further writes.
-    uint64_t rest = TextLength(text);
+    uint64_t rest = length;
     do {
         const DWORD count = rest > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(rest);
         WriteConsoleA(outputHandle, text, count, &charsWritten, nullptr);
@@ -38,6 +40,12 @@ extern "C" void PutText(const char *text) {
     } while (rest != 0);
 }
 
+} // namespace console_detail
+
+extern "C" void PutText(const char *text) {
+    WriteText(text, TextLength(text));
+}
+
 extern "C" void PutNewline(void) {
-    PutText(lineBreak);
+    WriteText(lineBreak, 2);
 }
