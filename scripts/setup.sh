@@ -19,6 +19,8 @@ need python3 python3
 need gdb gdb
 need readelf binutils
 need pkg-config pkgconf
+need strace strace
+need valgrind valgrind
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 if [ "$want_windows" = 1 ]; then
