@@ -43,7 +43,8 @@ void BM_PutSigned64(benchmark::State &state) {
         ToCharsSigned(v, expected, &length);
         PutSigned64(v);
         if (discarding_console::LastWrite() != std::string(expected, length)) {
-            state.SkipWithError(("PutSigned64 and its peer differ for " + std::to_string(v)).c_str());
+            state.SkipWithError(
+                ("PutSigned64 and its peer differ for " + std::to_string(v)).c_str());
             return;
         }
     }

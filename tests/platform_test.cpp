@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>

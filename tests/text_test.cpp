@@ -19,8 +19,12 @@ TEST(TextLength, CountsBytesBeforeTheFirstNul) {
     const struct {
         std::string text;
         uint64_t length;
-    } cases[] = {{"", 0}, {"a", 1}, {"hello", 5}, {std::string(1000, 'x'), 1000},
-                 {std::string("ab\0cd", 5), 2}, {"\x80\xff", 2}};
+    } cases[] = {{"", 0},
+                 {"a", 1},
+                 {"hello", 5},
+                 {std::string(1000, 'x'), 1000},
+                 {std::string("ab\0cd", 5), 2},
+                 {"\x80\xff", 2}};
     for (const auto &c : cases)
         EXPECT_EQ(TextLength(c.text.c_str()), c.length) << "text of size " << c.text.size();
 }
@@ -55,8 +59,8 @@ TEST(TextCopy, OverlappingLongTextsAsIfOneByteAtATime) {
             for (std::size_t i = 0; i <= length; ++i)
                 expected[i] = expected[below + i];
             TextCopy(area.data() + below, area.data());
-            EXPECT_EQ(area, expected) << "length " << length << ", target " << below
-                                      << " bytes below the source";
+            EXPECT_EQ(area, expected)
+                << "length " << length << ", target " << below << " bytes below the source";
         }
     }
 }
@@ -71,8 +75,8 @@ TEST(TextCompare, OrdersBytesAsUnsignedValues) {
         const char *second;
         int order;
     } cases[] = {
-        {"", "", 0},       {"a", "", 1},      {"", "a", -1},      {"abc", "abd", -1},
-        {"abd", "abc", 1}, {"ab", "abc", -1}, {"abc", "ab", 1},   {"abc", "abc", 0},
+        {"", "", 0},       {"a", "", 1},      {"", "a", -1},       {"abc", "abd", -1},
+        {"abd", "abc", 1}, {"ab", "abc", -1}, {"abc", "ab", 1},    {"abc", "abc", 0},
         {"\x80", "a", 1},  {"a", "\x80", -1}, {"\xff", "\x80", 1}, {"\x01", "\x7f", -1},
         {"b", "abc", 1},
     };
@@ -104,21 +108,28 @@ TEST(TextOperations, EveryLengthAtEveryAlignmentInBlocksOfItsSize) {
                 << "length " << length << " at offset " << first;
             for (const std::size_t second : {0u, 1u, 5u, 8u, 15u}) {
                 const std::string where = "length " + std::to_string(length) + ", offsets " +
-                                          std::to_string(first) + " and " +
-                                          std::to_string(second);
+                                          std::to_string(first) + " and " + std::to_string(second);
                 Block target(second, length, 'A');
                 TextCopy(source.text, target.text);
                 EXPECT_EQ(std::memcmp(source.text, target.text, length + 1), 0) << where;
                 EXPECT_EQ(Sign(TextCompare(source.text, target.text)), 0) << where;
                 // Differing at the first byte, in the middle, and at the
-                // NUL of one of them.
+                // NUL of the first: the other text is one byte longer.
                 for (const std::size_t at : {std::size_t{0}, length / 2, length}) {
-                    if (at == length && length == 0)
+                    if (at < length) {
+                        Block other(second, length, 'a');
+                        other.text[at] = static_cast<char>(source.text[at] + 1);
+                        EXPECT_EQ(Sign(TextCompare(source.text, other.text)), -1)
+                            << where << ", differing at " << at;
+                        EXPECT_EQ(Sign(TextCompare(other.text, source.text)), 1)
+                            << where << ", differing at " << at;
                         continue;
-                    Block other(second, length, 'a');
-                    other.text[at] = static_cast<char>(static_cast<unsigned char>(source.text[at]) + 1);
-                    EXPECT_EQ(Sign(TextCompare(source.text, other.text)), -1) << where << ", differing at " << at;
-                    EXPECT_EQ(Sign(TextCompare(other.text, source.text)), 1) << where << ", differing at " << at;
+                    }
+                    const Block other(second, length + 1, 'a');
+                    EXPECT_EQ(Sign(TextCompare(source.text, other.text)), -1)
+                        << where << ", a prefix";
+                    EXPECT_EQ(Sign(TextCompare(other.text, source.text)), 1)
+                        << where << ", a prefix";
                 }
             }
         }
@@ -141,8 +152,8 @@ void ReportGuardCase(int) {
 TEST(TextOperations, NeverReadOrWriteBeyondTheTextsPage) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     // Two readable pages, each between pages that cannot be touched.
-    char *area = static_cast<char *>(
-        mmap(nullptr, 5 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char *area =
+        static_cast<char *>(mmap(nullptr, 5 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(area, MAP_FAILED);
     char *one = area + page;
     char *two = area + 3 * page;
@@ -166,9 +177,10 @@ TEST(TextOperations, NeverReadOrWriteBeyondTheTextsPage) {
             for (std::size_t shift = 0; shift < 16; ++shift) {
                 char *other = two + page - length - 1 - shift;
                 std::memset(two, 'y', page);
-                std::snprintf(guardCase, sizeof guardCase,
-                              "length %zu at page offset %zu, other ending %zu bytes before its page end",
-                              length, static_cast<std::size_t>(text - one), shift);
+                std::snprintf(
+                    guardCase, sizeof guardCase,
+                    "length %zu at page offset %zu, other ending %zu bytes before its page end",
+                    length, static_cast<std::size_t>(text - one), shift);
                 TextCopy(text, other);
                 EXPECT_EQ(std::memcmp(other, text, length + 1), 0) << guardCase;
                 EXPECT_EQ(TextCompare(text, other), 0) << guardCase;

@@ -39,9 +39,9 @@
 // Reads aligned blocks that may reach past the text (see above).
 #define READS_ALIGNED_BLOCKS __attribute__((no_sanitize("address")))
 
-namespace {
-
 #if defined(__SSE2__)
+
+namespace {
 
 #if defined(CONSOLE_ASAN)
 // Reads `count` bytes from `bytes` one at a time, so that AddressSanitizer
@@ -61,14 +61,19 @@ READS_ALIGNED_BLOCKS inline unsigned NulMask(const __m128i *block) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
 }
 
-// Bit i is set when byte i of the two aligned blocks differs, or is NUL in
-// both: the positions where a comparison stops.
-READS_ALIGNED_BLOCKS inline unsigned StopMask(const __m128i *first, const __m128i *second) {
+// Bit i is set where the comparison stops: byte i of the two blocks
+// differs, or is NUL in both. The second block may be unaligned.
+READS_ALIGNED_BLOCKS inline unsigned StopMask(const __m128i *first, const unsigned char *second) {
     const __m128i a = _mm_load_si128(first);
-    const __m128i b = _mm_load_si128(second);
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second));
     // 0xFF where equal, then 0 where equal and NUL or where different.
     const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
+}
+
+// The place of the lowest set bit of a mask that is not 0.
+inline unsigned LowestBit(unsigned mask) {
+    return static_cast<unsigned>(__builtin_ctz(mask));
 }
 
 const __m128i *BlockOf(const void *p) {
@@ -79,11 +84,68 @@ unsigned OffsetInBlock(const void *p) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
 }
 
-#endif
+uint64_t Distance(const void *from, const void *to) {
+    return static_cast<uint64_t>(static_cast<const char *>(to) - static_cast<const char *>(from));
+}
+
+// Where TextCompare stops for two texts that sit alike within their
+// blocks: aligned blocks of both.
+READS_ALIGNED_BLOCKS uint64_t StopOfAlike(const unsigned char *a, const unsigned char *b) {
+    const unsigned offset = OffsetInBlock(a);
+    const __m128i *x = BlockOf(a);
+    const unsigned char *y = b - offset;
+    // The first block: the places before the texts are shifted out.
+    unsigned stop = StopMask(x, y) >> offset;
+    if (stop != 0)
+        return LowestBit(stop);
+#pragma GCC unroll 4
+    do
+        stop = StopMask(++x, y += 16);
+    while (stop == 0);
+    return Distance(a, x) + LowestBit(stop);
+}
+
+// Where TextCompare stops for two texts that sit differently within their
+// blocks. Bytes one at a time up to the first text's next block boundary;
+// then its aligned blocks against the same 16 places of the second, read
+// unaligned. Such a read is made only once the aligned blocks beneath it
+// have shown no NUL of the second text among its first 15 bytes, so it
+// never reaches past that text; where they do show one, the last few
+// bytes go one at a time again.
+READS_ALIGNED_BLOCKS uint64_t StopOfUnalike(const unsigned char *a, const unsigned char *b) {
+    uint64_t at = 0;
+    for (; OffsetInBlock(a + at) != 0; ++at)
+        if (a[at] != b[at] || a[at] == 0)
+            return at;
+    const __m128i *x = reinterpret_cast<const __m128i *>(a + at);
+    const unsigned char *y = b + at;
+    const unsigned shift = OffsetInBlock(y); // not 0: the texts sit differently
+    const __m128i *beneath = BlockOf(y);
+    // NULs of the second text from y to the end of the block beneath it.
+    unsigned nulHere = NulMask(beneath) >> shift;
+    const unsigned before15 = (1u << (shift - 1)) - 1;
+    for (;;) {
+        if (nulHere != 0)
+            break;
+        // The second text runs on into the next block: its NULs there,
+        // before the last of the 16 places.
+        const unsigned nulNext = NulMask(beneath + 1);
+        if ((nulNext & before15) != 0)
+            break;
+        const unsigned stop = StopMask(x, y);
+        if (stop != 0)
+            return Distance(b, y) + LowestBit(stop);
+        ++x;
+        y += 16;
+        ++beneath;
+        nulHere = nulNext >> shift;
+    }
+    for (at = Distance(b, y); a[at] == b[at] && a[at] != 0; ++at) {
+    }
+    return at;
+}
 
 } // namespace
-
-#if defined(__SSE2__)
 
 extern "C" READS_ALIGNED_BLOCKS uint64_t TextLength(const char *text) {
     const __m128i *block = BlockOf(text);
@@ -91,14 +153,13 @@ extern "C" READS_ALIGNED_BLOCKS uint64_t TextLength(const char *text) {
     unsigned nul = NulMask(block) >> OffsetInBlock(text);
     uint64_t length;
     if (nul != 0) {
-        length = static_cast<unsigned>(__builtin_ctz(nul));
+        length = LowestBit(nul);
     } else {
 #pragma GCC unroll 4
         do
             nul = NulMask(++block);
         while (nul == 0);
-        length = static_cast<uint64_t>(reinterpret_cast<const char *>(block) - text) +
-                 static_cast<unsigned>(__builtin_ctz(nul));
+        length = Distance(text, block) + LowestBit(nul);
     }
     CheckReadable(text, length + 1);
     return length;
@@ -126,27 +187,8 @@ extern "C" void TextCopy(const char *source, char *target) {
 extern "C" READS_ALIGNED_BLOCKS int TextCompare(const char *first, const char *second) {
     const unsigned char *a = reinterpret_cast<const unsigned char *>(first);
     const unsigned char *b = reinterpret_cast<const unsigned char *>(second);
-    uint64_t at = 0; // where the comparison stops
-    const unsigned offset = OffsetInBlock(a);
-    if (offset == OffsetInBlock(b)) {
-        // Both texts sit alike in their blocks: compare block by block.
-        const __m128i *x = BlockOf(a);
-        const __m128i *y = BlockOf(b);
-        unsigned stop = StopMask(x, y) >> offset;
-        if (stop != 0) {
-            at = static_cast<unsigned>(__builtin_ctz(stop));
-        } else {
-#pragma GCC unroll 4
-            do
-                stop = StopMask(++x, ++y);
-            while (stop == 0);
-            at = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(x) - a) +
-                 static_cast<unsigned>(__builtin_ctz(stop));
-        }
-    } else {
-        while (a[at] == b[at] && a[at] != 0)
-            ++at;
-    }
+    const uint64_t at =
+        OffsetInBlock(a) == OffsetInBlock(b) ? StopOfAlike(a, b) : StopOfUnalike(a, b);
     CheckReadable(a, at + 1);
     CheckReadable(b, at + 1);
     return a[at] - b[at];
