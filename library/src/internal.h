@@ -27,10 +27,24 @@ extern HANDLE outputHandle;
 // Obtains both standard handles and sets consoleReady.
 void OpenConsoleHandles();
 
+// The slot each console write reports its count in. Nothing reads it.
+extern DWORD charsWritten;
+
+// Writes a text of 4 GiB or more, in pieces the console takes.
+void WriteLong(const char *text, uint64_t length);
+
 // PutText of a text whose length is already known: obtains the handles on
 // first use and writes the `length` bytes at `text` in one console write.
-// The number output, which knows how long its text is, writes through it.
-void WriteText(const char *text, uint64_t length);
+// The number output, which knows how long its text is, writes through it;
+// it is inline so that their only call is the console write.
+inline void WriteText(const char *text, uint64_t length) {
+    if (consoleReady == 0)
+        OpenConsoleHandles();
+    if (length <= 0xFFFFFFFFu)
+        WriteConsoleA(outputHandle, text, static_cast<DWORD>(length), &charsWritten, nullptr);
+    else
+        WriteLong(text, length);
+}
 
 // True exactly for the bytes "0" to "9": IsDecimalDigit, for the
 // library's own use where a call would cost more than the test.

@@ -19,25 +19,23 @@ using namespace console_detail;
 
 namespace {
 
-DWORD charsWritten;
 const char lineBreak[] = "\r\n";
 
 } // namespace
 
 namespace console_detail {
 
-void WriteText(const char *text, uint64_t length) {
-    if (consoleReady == 0)
-        OpenConsoleHandles();
-    // One write for the whole text. A console write takes a 32-bit count,
-    // so only a text of 4 GiB or more needs further writes.
-    uint64_t rest = length;
+DWORD charsWritten;
+
+void WriteLong(const char *text, uint64_t length) {
+    // A console write takes a 32-bit count: a text of 4 GiB or more goes
+    // out in as many writes as it needs.
     do {
-        const DWORD count = rest > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(rest);
+        const DWORD count = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(length);
         WriteConsoleA(outputHandle, text, count, &charsWritten, nullptr);
         text += count;
-        rest -= count;
-    } while (rest != 0);
+        length -= count;
+    } while (length != 0);
 }
 
 } // namespace console_detail
