@@ -1,9 +1,7 @@
 // Operations on NUL-terminated byte texts, and the decimal-digit test.
 //
-// Where the processor has SSE2 (every x86-64 does), TextLength looks at 16
-// bytes at a time, TextCopy moves 16 at a time, and so does TextCompare
-// when both texts sit alike within 16 bytes (otherwise it goes one byte
-// at a time).
+// Where the processor has SSE2 (every x86-64 does), the three text
+// operations work on 16 bytes at a time; elsewhere, one byte at a time.
 //
 // Reading ahead. A text's length is not known until its NUL is found, so
 // TextLength and TextCompare read whole 16-byte blocks at 16-byte aligned
@@ -13,6 +11,8 @@
 // text; and an aligned block never straddles two pages. These reads
 // therefore never touch a page that the text does not, and cannot fault.
 // The bytes outside the text are masked off; no result depends on them.
+// Other reads (TextCopy's, and TextCompare's of a second text that sits
+// differently within 16 bytes) are unaligned but never leave the text.
 //
 // AddressSanitizer would see those bytes as overflows, so the two
 // functions are not instrumented by it; in a sanitized build the bytes a
@@ -93,7 +93,7 @@ uint64_t Distance(const void *from, const void *to) {
 READS_ALIGNED_BLOCKS uint64_t StopOfAlike(const unsigned char *a, const unsigned char *b) {
     const unsigned offset = OffsetInBlock(a);
     const __m128i *x = BlockOf(a);
-    const unsigned char *y = b - offset;
+    const unsigned char *y = reinterpret_cast<const unsigned char *>(BlockOf(b));
     // The first block: the places before the texts are shifted out.
     unsigned stop = StopMask(x, y) >> offset;
     if (stop != 0)
