@@ -86,6 +86,14 @@ class TerminalTest(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, f"flag {flag:#x} never went off")
             time.sleep(0.01)
 
+    def wait_for_local_flag_on(self, term, flag, timeout=10):
+        """Waits until the program has turned a local flag of the terminal
+        back on: keys typed before that are handled without it."""
+        deadline = time.monotonic() + timeout
+        while not term.settings()[3] & flag:
+            self.assertLess(time.monotonic(), deadline, f"flag {flag:#x} never came back")
+            time.sleep(0.01)
+
     def wait_for_raw(self, term):
         self.wait_for_local_flag_off(term, termios.ICANON)
 
@@ -94,6 +102,7 @@ class TerminalTest(unittest.TestCase):
         self.wait_for_local_flag_off(term, termios.ECHO)
         term.type(b"secret\r")  # echo off, line editing on
         term.expect(b"line +6 [secret]\r\n")
+        self.wait_for_local_flag_on(term, termios.ECHO)
         term.type(b"seen\r")
         term.expect(b"seen\r\nline +4 [seen]\r\n")
         self.assertEqual(term.finish(), 0)
