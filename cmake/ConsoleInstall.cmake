@@ -17,6 +17,7 @@ endif()
 install(TARGETS ${installed_targets} EXPORT consoleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/console.h
+              ${PROJECT_SOURCE_DIR}/library/include/console_kernel.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT consoleTargets NAMESPACE console:: DESTINATION ${CONSOLE_CMAKE_DIR})

@@ -12,14 +12,7 @@
  */
 #include "console.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include "console_services.h"
-#endif
+#include "console_kernel.h"
 
 /* The system enters with the stack 8 bytes off the 16-byte alignment that
  * calls expect; force_align_arg_pointer realigns it. */

@@ -2,14 +2,7 @@
 // before it. It stores 5 + 6 in `total` and ends with status 0.
 #include <stdint.h>
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include "console_services.h"
-#endif
+#include "console_kernel.h"
 
 // Kept for a debugger to see: 0 at load, 11 when the process ends.
 extern "C" {

@@ -1,19 +1,11 @@
 // Internal declarations shared by the library's source files.
 //
 // The kernel services come from the platform's own headers on Windows and
-// from the POSIX stand-in everywhere else; this is the only place that
-// chooses between them.
+// from the POSIX stand-in everywhere else (console_kernel.h chooses).
 #ifndef CONSOLE_INTERNAL_H
 #define CONSOLE_INTERNAL_H
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include "console_services.h"
-#endif
+#include "console_kernel.h"
 
 #include "console.h"
 

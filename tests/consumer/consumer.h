@@ -7,14 +7,7 @@
 
 #include "console.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include "console_services.h"
-#endif
+#include "console_kernel.h"
 
 static void RunConsumer(const char *language, int64_t standard) {
     PutText(language);

@@ -16,11 +16,7 @@
 //   exit:S        ExitProcess(S)
 #include "console.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include "console_services.h"
-#endif
+#include "console_kernel.h"
 
 #include <stdlib.h>
 #include <string.h>

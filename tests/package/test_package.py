@@ -40,6 +40,7 @@ EXIT_STATUS = 7
 
 INSTALLED_FILES = {
     "include/console.h",
+    "include/console_kernel.h",
     "include/console_services.h",
     "lib/libconsole.a",
     "lib/libconsole_platform.a",

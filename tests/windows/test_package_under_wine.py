@@ -14,6 +14,7 @@ from wine import Pane, render  # noqa: E402
 
 INSTALLED_FILES = {
     "include/console.h",
+    "include/console_kernel.h",
     "lib/libconsole.a",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
