@@ -1,21 +1,83 @@
 """Helpers for the whole-process tests: the programs under test, pipes and
-pseudo-terminals."""
+pseudo-terminals.
+
+With MEMCHECK=1 in the environment every program of the project runs under
+valgrind's memcheck: any error or leak makes its exit status 99 and fails
+the test that ran it, and so does any report that valgrind wrote (a program
+that ends by a signal has no exit status of its own to show it)."""
+import fcntl
 import os
 import select
 import shutil
 import subprocess
+import tempfile
 import termios
 import time
 
 PROJECT = os.environ.get("PROJECT_EXE", "")
 DRIVER = os.environ.get("DRIVER_EXE", "")
 SANITIZED = os.environ.get("SANITIZED", "0") in ("1", "ON", "TRUE", "true")
+MEMCHECK = os.environ.get("MEMCHECK", "0") not in ("", "0")
+VALGRIND = os.environ.get("VALGRIND", "valgrind")
+MEMCHECK_STATUS = 99
+
+
+def start(args, **popen_options):
+    """Starts a program of the project, as subprocess.Popen does: as it is,
+    or under memcheck when MEMCHECK asks for it. Call check_memcheck() on
+    the process once it has ended.
+
+    valgrind writes its report through a descriptor of its own, far above
+    the standard ones, to a file: the program's standard streams are
+    exactly what the test gave it (a closed one stays closed) and carry
+    only what the program writes."""
+    if not MEMCHECK:
+        proc = subprocess.Popen(list(args), **popen_options)
+        proc.memcheck_log = None
+        return proc
+    with tempfile.TemporaryFile() as log:
+        fd = fcntl.fcntl(log.fileno(), fcntl.F_DUPFD, 100)
+    try:
+        proc = subprocess.Popen(
+            [VALGRIND, "-q", f"--error-exitcode={MEMCHECK_STATUS}", "--leak-check=full",
+             "--errors-for-leak-kinds=definite,indirect,possible", f"--log-fd={fd}"] + list(args),
+            pass_fds=(fd,), **popen_options)
+    except BaseException:
+        os.close(fd)
+        raise
+    proc.memcheck_log = fd
+    return proc
+
+
+def check_memcheck(proc, report=True):
+    """Fails if memcheck reported anything for the ended process; does
+    nothing for a process run as it is. With report=False the report is
+    only thrown away."""
+    fd, proc.memcheck_log = proc.memcheck_log, None
+    if fd is None:
+        return
+    os.lseek(fd, 0, os.SEEK_SET)
+    chunks = []
+    while chunk := os.read(fd, 65536):
+        chunks.append(chunk)
+    os.close(fd)
+    text = b"".join(chunks).decode(errors="replace")
+    if report and text.strip():
+        raise AssertionError(f"memcheck reported for {proc.args}:\n{text}")
 
 
 def run_piped(args, stdin=b"", timeout=60):
     """Runs a program with pipes for all three streams; returns the result."""
-    return subprocess.run(args, input=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout)
+    proc = start(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    with proc:
+        try:
+            out, err = proc.communicate(stdin, timeout=timeout)
+        except BaseException:
+            proc.kill()
+            check_memcheck(proc, report=False)
+            raise
+    check_memcheck(proc)
+    return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
 
 
 def have(tool):
@@ -29,7 +91,7 @@ class Terminal:
     def __init__(self, args):
         self.master, slave = os.openpty()
         self.initial_settings = termios.tcgetattr(self.master)
-        self.proc = subprocess.Popen(args, stdin=slave, stdout=slave, stderr=slave,
+        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave,
                                      start_new_session=True)
         os.close(slave)
         self.seen = b""
@@ -76,9 +138,11 @@ class Terminal:
         status = self.proc.wait(timeout=max(0.1, deadline - time.monotonic()))
         self.settings_after_exit = termios.tcgetattr(self.master)
         os.close(self.master)
+        check_memcheck(self.proc)
         return status
 
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        check_memcheck(self.proc, report=False)  # cut short by the kill

@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support import PROJECT, have, run_piped
+from support import PROJECT, check_memcheck, have, run_piped, start
 
 
 class ProjectTest(unittest.TestCase):
@@ -19,7 +19,9 @@ class ProjectTest(unittest.TestCase):
         read_end, write_end = os.pipe()
         os.write(write_end, b"waiting bytes\n")
         os.close(write_end)
-        status = subprocess.run([PROJECT], stdin=read_end, timeout=30).returncode
+        proc = start([PROJECT], stdin=read_end)
+        status = proc.wait(timeout=30)
+        check_memcheck(proc)
         left = os.read(read_end, 100)
         os.close(read_end)
         self.assertEqual(status, 0)
@@ -29,7 +31,9 @@ class ProjectTest(unittest.TestCase):
         with tempfile.TemporaryFile() as f:
             f.write(b"12345\n")
             f.seek(0)
-            status = subprocess.run([PROJECT], stdin=f, timeout=30).returncode
+            proc = start([PROJECT], stdin=f)
+            status = proc.wait(timeout=30)
+            check_memcheck(proc)
             # The file's offset is shared with the child: it has not moved.
             self.assertEqual(f.tell(), 0)
             self.assertEqual(status, 0)
