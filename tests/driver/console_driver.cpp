@@ -3,6 +3,8 @@
 // is exactly what the library writes. Used by the whole-process tests.
 //
 //   line:N        GetLine with capacity N    -> "line COUNT [TEXT]" CR LF
+//   bytes:N       GetLine with capacity N    -> "bytes COUNT HEX" CR LF, where HEX
+//                 is two digits for each byte kept, NUL bytes included
 //   int           GetSigned64                -> "int VALUE ok|error" CR LF
 //   text:T        PutText(T)                 newline   PutNewline
 //   dec:V         PutSigned64(V)             hex:V:S   PutHexSized(V, S)
@@ -46,6 +48,15 @@ void RunOne(const std::string &command) {
         PutText(" [");
         PutText(buffer.data());
         PutText("]");
+        PutNewline();
+    } else if (name == "bytes") {
+        std::vector<char> buffer(Unsigned(arg.c_str()) + 1, '\0');
+        const uint64_t count = GetLine(Unsigned(arg.c_str()), buffer.data());
+        PutText("bytes ");
+        PutSigned64(static_cast<int64_t>(count));
+        PutText(" ");
+        for (uint64_t i = 0; i < count; ++i)
+            PutHexSized(static_cast<unsigned char>(buffer[i]), 1);
         PutNewline();
     } else if (name == "int") {
         const Signed64Result r = GetSigned64();

@@ -2,6 +2,7 @@
 import unittest
 
 from cases import CASES, FORMAT
+from model import bytes_output, integer_output
 from support import DRIVER, run_piped
 
 
@@ -51,6 +52,34 @@ class PipeInput(unittest.TestCase):
                 status, out, _ = run(["line:10", "int"], line + b"\n5\n")
                 self.assertEqual(status, 0)
                 self.assertEqual(out, b"line +3 [" + line + b"]\r\nint +5 ok\r\n")
+
+    def check_line_by_line(self, lines, out, expected_for):
+        """Compares `out` with what each line should give, naming the first
+        line that went wrong."""
+        at = 0
+        for line in lines:
+            expected = expected_for(line)
+            self.assertEqual(out[at:at + len(expected)], expected, f"typed line {line!r}")
+            at += len(expected)
+        self.assertEqual(out[at:], b"", "nothing after the last line")
+
+    def test_every_byte_value_is_kept_exactly(self):
+        # LF ends a line; every other value, NUL and CR included, is kept:
+        # all of them in one line, then each last in a line and first in a
+        # line (a CR last in a line is the CR of the line's CR LF).
+        every = bytes(b for b in range(256) if b != 10)
+        lines = [every] + [b"x" + bytes([b]) for b in every] + [bytes([b]) + b"x" for b in every]
+        status, out, err = run(["bytes:300"] * len(lines), b"".join(l + b"\n" for l in lines))
+        self.assertEqual((status, err), (0, b""))
+        self.check_line_by_line(lines, out, lambda line: bytes_output(line + b"\n", 300, 1))
+
+    def test_every_byte_value_around_a_number(self):
+        lines = []
+        for b in (bytes([b]) for b in range(256) if b != 10):
+            lines += [b + b"7", b"7" + b, b"-" + b + b"7", b + b]
+        status, out, err = run(["int"] * len(lines), b"".join(l + b"\n" for l in lines))
+        self.assertEqual((status, err), (0, b""))
+        self.check_line_by_line(lines, out, lambda line: integer_output(line + b"\n", 1))
 
     def test_nul_and_cr_bytes_are_kept_and_counted(self):
         status, out, _ = run(["line:10", "line:10"], b"a\0b\n\rx\r\r\n")

@@ -1,0 +1,250 @@
+"""Faults at the process level: input that ends anywhere, standard streams
+that are closed or unusable, a reader or a terminal that goes away, and a
+line far longer than anything the program could hold."""
+import os
+import subprocess
+import tempfile
+import termios
+import threading
+import time
+import unittest
+
+from model import bytes_output, integer_output
+import support
+from support import DRIVER, MEMCHECK, Terminal, check_memcheck, run_piped
+
+TIMEOUT = 3  # a read or a discarding loop that never ends fails here
+
+
+def start(args, **streams):
+    """Starts the driver with `args`."""
+    return support.start([DRIVER] + args, **streams)
+
+
+def finish(test, proc, stdin=None):
+    """Waits for the process; returns (status, output)."""
+    try:
+        out, err = proc.communicate(stdin, timeout=TIMEOUT)
+    except BaseException:
+        proc.kill()
+        proc.communicate()
+        check_memcheck(proc, report=False)
+        raise
+    check_memcheck(proc)
+    test.assertEqual(err, b"", "nothing on standard error")
+    return proc.returncode, out
+
+
+class EndOfInputAnywhere(unittest.TestCase):
+    def test_line_input_cut_at_every_byte(self):
+        # A line longer than the capacity (its rest is discarded), a line
+        # ending in CR LF, a short one, a blank one.
+        data = b"abcdefghij\nxy\r\n\nq\n"
+        capacity, reads = 5, 5
+        for kind in ("pipe", "file"):
+            for cut in range(len(data) + 1):
+                with self.subTest(stdin=kind, input=data[:cut]):
+                    args = [f"bytes:{capacity}"] * reads
+                    if kind == "pipe":
+                        result = run_piped([DRIVER] + args, data[:cut], timeout=TIMEOUT)
+                        status, out = result.returncode, result.stdout
+                    else:
+                        with tempfile.TemporaryFile() as f:
+                            f.write(data[:cut])
+                            f.seek(0)
+                            proc = start(args, stdin=f, stdout=subprocess.PIPE,
+                                              stderr=subprocess.PIPE)
+                            status, out = finish(self, proc)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(out, bytes_output(data[:cut], capacity, reads))
+
+    def test_integer_input_cut_at_every_byte(self):
+        # The first line is longer than the 79 characters that are looked at.
+        data = b"  -9223372036854775808 and the rest " + b"9" * 60 + b"\n+17x\r\n-\n"
+        reads = 4
+        for cut in range(len(data) + 1):
+            with self.subTest(input=data[:cut]):
+                result = run_piped([DRIVER] + ["int"] * reads, data[:cut], timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, integer_output(data[:cut], reads))
+
+
+def close_stdin():
+    os.close(0)
+
+
+class UnreadableInput(unittest.TestCase):
+    """Every read fails: each operation returns 0 at once."""
+
+    ARGS = ["line:5", "bytes:1", "int", "line:80", "text:done", "newline"]
+    EXPECTED = b"line +0 []\r\nbytes +0 \r\nint +0 ok\r\nline +0 []\r\ndone\r\n"
+
+    def run_with_stdin(self, stdin=None, preexec_fn=None):
+        proc = start(self.ARGS, stdin=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+        return finish(self, proc)
+
+    def test_closed(self):
+        self.assertEqual(self.run_with_stdin(preexec_fn=close_stdin), (0, self.EXPECTED))
+
+    def test_open_for_writing_only(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "input")
+            with open(path, "wb") as f:
+                f.write(b"12\n34\n")
+            with open(path, "wb", buffering=0) as write_only:
+                self.assertEqual(self.run_with_stdin(write_only), (0, self.EXPECTED))
+
+    def test_the_write_end_of_a_pipe(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.assertEqual(self.run_with_stdin(write_end), (0, self.EXPECTED))
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+
+    def test_a_directory(self):
+        with tempfile.TemporaryDirectory() as folder:
+            fd = os.open(folder, os.O_RDONLY)
+            try:
+                self.assertEqual(self.run_with_stdin(fd), (0, self.EXPECTED))
+            finally:
+                os.close(fd)
+
+
+def close_stdout():
+    os.close(1)
+
+
+class UnwritableOutput(unittest.TestCase):
+    """Output that cannot be written is lost; the program reads on and ends
+    with its own status."""
+
+    # About 300 KB of output: more than a pipe holds, so that a reader that
+    # goes away part of the way leaves writes still to come.
+    WRITES = ["text:" + "x" * 10000] * 30 + ["line:5", "int", "dec:-5", "newline"]
+    STDIN = b"abcdefgh\n12\n"
+
+    def run_case(self, endings, stdout, preexec_fn=None, reader=None):
+        for ending, expected in endings:
+            with self.subTest(ending=ending):
+                proc = start(self.WRITES + ending, stdin=subprocess.PIPE, stdout=stdout,
+                                  stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                if reader is not None:
+                    reader()
+                status, _ = finish(self, proc, self.STDIN)
+                self.assertEqual(status, expected)
+
+    ENDINGS = [([], 0), (["exit:7"], 7), (["exit:0"], 0)]
+
+    def test_closed(self):
+        self.run_case(self.ENDINGS, None, preexec_fn=close_stdout)
+
+    def test_a_device_that_is_full(self):
+        with open("/dev/full", "wb", buffering=0) as full:
+            self.run_case(self.ENDINGS, full)
+
+    def test_a_reader_gone_before_the_start(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            self.run_case(self.ENDINGS, write_end)
+        finally:
+            os.close(write_end)
+
+    def test_a_reader_that_goes_away_part_of_the_way(self):
+        for ending, expected in self.ENDINGS:
+            read_end, write_end = os.pipe()
+
+            def read_a_little_and_go(fd=read_end):
+                self.assertEqual(os.read(fd, 100), b"x" * 100)
+                os.close(fd)
+
+            try:
+                self.run_case([(ending, expected)], write_end, reader=read_a_little_and_go)
+            finally:
+                os.close(write_end)
+
+
+class TerminalGoesAway(unittest.TestCase):
+    def test_hang_up_while_the_rest_of_a_line_is_discarded(self):
+        # Standard input is a terminal, standard output a pipe. Ctrl+D in
+        # the middle of a line hands over a line with no break, so the rest
+        # is discarded with line input off; the terminal then goes away.
+        master, slave = os.openpty()
+        proc = start(["line:5", "line:5", "int"], stdin=slave, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True)
+        os.close(slave)
+        os.write(master, b"abcdefgh\x04")
+        deadline = time.monotonic() + TIMEOUT
+        while termios.tcgetattr(master)[3] & termios.ICANON:
+            self.assertLess(time.monotonic(), deadline, "line input never went off")
+            time.sleep(0.01)
+        os.close(master)
+        status, out = finish(self, proc)
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b"line +4 [abcd]\r\nline +0 []\r\nint +0 ok\r\n")
+
+    def test_returning_from_main_with_line_input_off_puts_the_terminal_back(self):
+        term = Terminal([DRIVER, "mode:0", "line:3"])
+        self.addCleanup(term.kill)
+        deadline = time.monotonic() + TIMEOUT
+        while term.settings()[3] & termios.ICANON:
+            self.assertLess(time.monotonic(), deadline, "line input never went off")
+            time.sleep(0.01)
+        term.type(b"z")
+        term.expect(b"line +1 [z]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+
+def run_measured(args, stdin_chunks):
+    """Runs the driver with the chunks written to its standard input (a
+    pipe); returns (status, output, peak resident memory in KiB)."""
+    proc = start(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                      stderr=subprocess.DEVNULL)
+    out = []
+
+    def feed():
+        try:
+            for chunk in stdin_chunks:
+                proc.stdin.write(chunk)
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    writer = threading.Thread(target=feed)
+    reader = threading.Thread(target=lambda: out.append(proc.stdout.read()))
+    writer.start()
+    reader.start()
+    # wait4 gives this child's own peak, not the largest of all children.
+    _, wait_status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(wait_status)
+    writer.join()
+    reader.join()
+    proc.stdout.close()
+    check_memcheck(proc)
+    return proc.returncode, out[0], usage.ru_maxrss
+
+
+@unittest.skipIf(MEMCHECK, "memory under valgrind is valgrind's own")
+class LongLineOnAPipe(unittest.TestCase):
+    def run_line(self, megabytes):
+        chunk = b"7" * (1 << 20)
+        chunks = [chunk] * megabytes + [b"\nnext\n"]
+        status, out, peak = run_measured(["line:80", "line:80"], chunks)
+        self.assertEqual(status, 0, f"{megabytes} MB line")
+        self.assertEqual(out, b"line +79 [" + b"7" * 79 + b"]\r\nline +4 [next]\r\n",
+                         f"{megabytes} MB line")
+        return peak
+
+    def test_memory_stays_bounded_and_the_rest_is_discarded(self):
+        small = self.run_line(1)
+        large = self.run_line(50)
+        # Holding even a fifth of the long line would show.
+        self.assertLess(large - small, 10 * 1024,
+                        f"peak memory {small} KiB for 1 MB, {large} KiB for 50 MB")
+
+
+if __name__ == "__main__":
+    unittest.main()
