@@ -1,0 +1,177 @@
+// Line input under libFuzzer: GetLine with any capacity against any series
+// of console reads, played exactly by the scripted console: any count up
+// to the number asked for, any bytes, reads that fail, and the end of the
+// input once the series runs out. The input is laid out as
+//
+//   capacity   2 bytes, little-endian, taken modulo 2049 (0 included)
+//   setup      1 byte: bits 0-2 and 3 (as 0x1F0) give the starting mode,
+//              bit 4 makes the reading of the mode fail
+//   reads      up to 64 of: flags (bit 0: the read fails; bit 1: its bytes
+//              are one byte repeated), a 2-byte little-endian length (at
+//              most the capacity + 1 is used), then the bytes (or the one
+//              byte to repeat); cut short where the input ends
+//
+// The buffer is a heap block of exactly the capacity, so AddressSanitizer
+// sees any access outside it. The result, the text, the bytes past it, the
+// reads made (the discarding loop must stop at an LF, an empty read or a
+// failing one) and the mode afterwards are checked against what the reads
+// allow.
+#include "console.h"
+#include "console_double.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using console_double::Service;
+
+namespace {
+
+const std::size_t kMaxReads = 64;
+const char kFill = '\xA5';
+
+struct Read {
+    std::string bytes;
+    bool ok;
+};
+
+struct Input {
+    uint64_t capacity = 0;
+    DWORD mode = 7;
+    bool failGetMode = false;
+    std::vector<Read> reads;
+};
+
+Input Parse(const uint8_t *data, std::size_t size) {
+    Input in;
+    std::size_t at = 0;
+    auto take = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    const unsigned low = take();
+    in.capacity = (low | take() << 8) % 2049;
+    const unsigned setup = take();
+    in.mode = (setup & 7u) | ((setup & 8u) ? 0x1F0u : 0u);
+    in.failGetMode = (setup & 16u) != 0;
+    while (at < size && in.reads.size() < kMaxReads) {
+        const unsigned flags = take();
+        const unsigned lengthLow = take();
+        // A read longer than the count asked for is cut to it by the
+        // scripted console, so one byte more than the capacity is enough.
+        const std::size_t asked = lengthLow | take() << 8;
+        const std::size_t length = asked < in.capacity + 1 ? asked : in.capacity + 1;
+        Read read{"", (flags & 1u) == 0};
+        if (flags & 2u) {
+            read.bytes.assign(length, static_cast<char>(take()));
+        } else {
+            const std::size_t n = length < size - at ? length : size - at;
+            read.bytes.assign(reinterpret_cast<const char *>(data + at), n);
+            at += n;
+        }
+        in.reads.push_back(read);
+    }
+    return in;
+}
+
+struct Expected {
+    uint64_t result;
+    std::string firstRead; // what the first read hands over
+    std::size_t reads;     // console reads made
+    bool discards;
+};
+
+// What the reads allow: the line ends at the first LF of the first read
+// (and at a CR just before it); without one a read that did not fill the
+// buffer is kept whole, and a full buffer keeps capacity - 1 characters and
+// discards one character at a time until an LF, an empty read or a
+// failure.
+Expected Model(const Input &in) {
+    Expected e{0, "", 1, false};
+    if (!in.reads.empty())
+        e.firstRead = in.reads[0].bytes.substr(0, in.capacity);
+    const std::string &r = e.firstRead;
+    const std::size_t lf = r.find('\n');
+    if (lf != std::string::npos) {
+        e.result = lf > 0 && r[lf - 1] == '\r' ? lf - 1 : lf;
+    } else if (r.size() < in.capacity) {
+        e.result = r.size();
+    } else {
+        e.result = in.capacity - 1;
+        e.discards = true;
+        for (std::size_t i = 1;; ++i) {
+            ++e.reads;
+            if (i >= in.reads.size())
+                break; // the series has run out: the input has ended
+            const Read &next = in.reads[i];
+            if (!next.ok || next.bytes.empty() || next.bytes[0] == '\n')
+                break;
+        }
+    }
+    return e;
+}
+
+[[noreturn]] void Fail(const Input &in, const char *what, uint64_t expected, uint64_t got) {
+    std::fprintf(stderr,
+                 "capacity %llu, %zu reads, first of %zu bytes, mode %#x%s: %s: expected %llu, "
+                 "got %llu\n",
+                 static_cast<unsigned long long>(in.capacity), in.reads.size(),
+                 in.reads.empty() ? std::size_t{0} : in.reads[0].bytes.size(),
+                 static_cast<unsigned>(in.mode), in.failGetMode ? " (unreadable)" : "", what,
+                 static_cast<unsigned long long>(expected), static_cast<unsigned long long>(got));
+    std::abort();
+}
+
+void Expect(const Input &in, const char *what, uint64_t expected, uint64_t got) {
+    if (expected != got)
+        Fail(in, what, expected, got);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    const Input in = Parse(data, size);
+    console_double::Reset();
+    console_double::SetMode(in.mode);
+    console_double::FailGetConsoleMode(in.failGetMode);
+    for (const Read &read : in.reads)
+        console_double::ScriptRead(read.bytes, read.ok);
+
+    std::unique_ptr<char[]> buffer(new char[in.capacity]);
+    for (uint64_t i = 0; i < in.capacity; ++i)
+        buffer[i] = kFill;
+    const uint64_t result = GetLine(in.capacity, buffer.get());
+
+    if (in.capacity == 0) {
+        Expect(in, "result with no room", 0, result);
+        Expect(in, "console calls with no room", 0, console_double::Calls().size());
+        return 0;
+    }
+    const Expected e = Model(in);
+    Expect(in, "result", e.result, result);
+    Expect(in, "result below the capacity", 1, result < in.capacity);
+    Expect(in, "NUL where the result says", 0, static_cast<unsigned char>(buffer[result]));
+    for (uint64_t i = 0; i < result; ++i)
+        Expect(in, "kept byte", static_cast<unsigned char>(e.firstRead[i]),
+               static_cast<unsigned char>(buffer[i]));
+    // Past the NUL only what the first read put there, and nothing past it.
+    for (uint64_t i = result + 1; i < in.capacity; ++i)
+        Expect(in, "byte past the text",
+               static_cast<unsigned char>(i < e.firstRead.size() ? e.firstRead[i] : kFill),
+               static_cast<unsigned char>(buffer[i]));
+
+    const auto reads = console_double::CallsOf(Service::ReadConsoleA);
+    Expect(in, "console reads", e.reads, reads.size());
+    Expect(in, "characters asked by the first read", in.capacity, reads[0].count);
+    const DWORD discardMode = in.failGetMode ? in.mode : 0;
+    for (std::size_t i = 1; i < reads.size(); ++i) {
+        Expect(in, "characters asked while discarding", 1, reads[i].count);
+        Expect(in, "mode while discarding", discardMode, reads[i].mode);
+    }
+    const auto modes = console_double::CallsOf(Service::SetConsoleMode);
+    Expect(in, "mode changes", e.discards && !in.failGetMode ? 2 : 0, modes.size());
+    Expect(in, "mode afterwards", in.mode, console_double::Mode());
+    Expect(in, "writes", 0, console_double::Writes().size());
+    return 0;
+}
