@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and this machine lacks, from
-# Debian's packages (as root). What cannot be installed is named; the
-# Windows tools are optional: without them the Windows tests are skipped.
+# Debian's packages (as root). What cannot be installed is named; clang
+# with libFuzzer and the Windows tools are optional: without them the fuzz
+# runs or the Windows tests are skipped.
 #   scripts/setup.sh          everything
 #   scripts/setup.sh native   only what the native build needs
 set -u
-want_windows=1
-[ "${1:-}" = native ] && want_windows=0
+want_all=1
+[ "${1:-}" = native ] && want_all=0
 
 missing=()
 need() { # need COMMAND PACKAGE
@@ -23,7 +24,12 @@ need strace strace
 need valgrind valgrind
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-if [ "$want_windows" = 1 ]; then
+if [ "$want_all" = 1 ]; then
+    # The fuzz runs.
+    need clang++ clang
+    compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+        missing+=(libclang-rt-dev)
+    # The Windows build and its tests.
     need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
     need x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64
     need wine wine

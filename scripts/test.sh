@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# under Wine where its tools can be had. Ends with one summary line.
+# Builds and runs every test: the native build (with the whole-process
+# tests once more under valgrind's memcheck), the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets for a
+# short while each (clang with libFuzzer), and the Windows build under Wine,
+# each where its tools can be had. Ends with one summary line.
 set -u
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -30,8 +32,29 @@ run_workflow() {
     fi
 }
 
+# clang++ builds a libFuzzer program with the sanitizers.
+have_libfuzzer() {
+    command -v clang++ >/dev/null || return 1
+    local probe ok
+    probe=$(mktemp -d)
+    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' \
+        >"$probe/probe.cpp"
+    clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1
+    ok=$?
+    rm -rf "$probe"
+    return "$ok"
+}
+
+command -v valgrind >/dev/null ||
+    echo "Memcheck run SKIPPED: valgrind is missing and could not be installed"
 run_workflow default
 run_workflow asan
+
+if have_libfuzzer; then
+    run_workflow fuzz
+else
+    echo "Fuzz runs SKIPPED: clang with libFuzzer is missing and could not be installed"
+fi
 
 if grep -q '"name": "windows"' CMakePresets.json; then
     if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null &&
