@@ -89,7 +89,8 @@ void Check(const std::string &line, const std::string &rest, bool atEnd = false)
     if (got.value != expected.value)
         Fail(input, "value", std::to_string(expected.value), std::to_string(got.value));
     if (got.errorFlag != expected.error)
-        Fail(input, "error flag", expected.error ? "set" : "clear", got.errorFlag ? "set" : "clear");
+        Fail(input, "error flag", expected.error ? "set" : "clear",
+             got.errorFlag ? "set" : "clear");
     if (console_double::Output() != expected.written)
         Fail(input, "written", expected.written, console_double::Output());
     if (console_double::Unread() != rest)
@@ -106,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     while (at < typed.size()) {
         const std::size_t end = typed.find('\n', at);
         const std::size_t next = end == std::string::npos ? typed.size() : end + 1;
-        const std::string line = typed.substr(at, (end == std::string::npos ? typed.size() : end) - at);
+        const std::string line =
+            typed.substr(at, (end == std::string::npos ? typed.size() : end) - at);
         // A fresh record of calls for each line, with the input that is left.
         console_double::Reset();
         console_double::Type(typed.substr(at));

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const char *b = second.get();
     const std::size_t length = std::strlen(a);
 
-    Expect("TextLength", a, b, static_cast<long long>(length), static_cast<long long>(TextLength(a)));
+    Expect("TextLength", a, b, static_cast<long long>(length),
+           static_cast<long long>(TextLength(a)));
     Expect("TextLength", b, a, static_cast<long long>(std::strlen(b)),
            static_cast<long long>(TextLength(b)));
 
