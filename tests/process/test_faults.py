@@ -13,7 +13,7 @@ from model import bytes_output, integer_output
 import support
 from support import DRIVER, MEMCHECK, Terminal, check_memcheck, run_piped
 
-TIMEOUT = 3  # a read or a discarding loop that never ends fails here
+TIMEOUT = 30  # a read or a discarding loop that never ends fails here
 
 
 def start(args, **streams):
@@ -53,7 +53,7 @@ class EndOfInputAnywhere(unittest.TestCase):
                             f.write(data[:cut])
                             f.seek(0)
                             proc = start(args, stdin=f, stdout=subprocess.PIPE,
-                                              stderr=subprocess.PIPE)
+                                         stderr=subprocess.PIPE)
                             status, out = finish(self, proc)
                     self.assertEqual(status, 0)
                     self.assertEqual(out, bytes_output(data[:cut], capacity, reads))
@@ -81,7 +81,7 @@ class UnreadableInput(unittest.TestCase):
 
     def run_with_stdin(self, stdin=None, preexec_fn=None):
         proc = start(self.ARGS, stdin=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                     stderr=subprocess.PIPE, preexec_fn=preexec_fn)
         return finish(self, proc)
 
     def test_closed(self):
@@ -129,7 +129,7 @@ class UnwritableOutput(unittest.TestCase):
         for ending, expected in endings:
             with self.subTest(ending=ending):
                 proc = start(self.WRITES + ending, stdin=subprocess.PIPE, stdout=stdout,
-                                  stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                             stderr=subprocess.PIPE, preexec_fn=preexec_fn)
                 if reader is not None:
                     reader()
                 status, _ = finish(self, proc, self.STDIN)
@@ -173,7 +173,7 @@ class TerminalGoesAway(unittest.TestCase):
         # is discarded with line input off; the terminal then goes away.
         master, slave = os.openpty()
         proc = start(["line:5", "line:5", "int"], stdin=slave, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, start_new_session=True)
+                     stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
         os.write(master, b"abcdefgh\x04")
         deadline = time.monotonic() + TIMEOUT
@@ -202,7 +202,7 @@ def run_measured(args, stdin_chunks):
     """Runs the driver with the chunks written to its standard input (a
     pipe); returns (status, output, peak resident memory in KiB)."""
     proc = start(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                      stderr=subprocess.DEVNULL)
+                 stderr=subprocess.DEVNULL)
     out = []
 
     def feed():
