@@ -2,6 +2,7 @@
 that are closed or unusable, a reader or a terminal that goes away, and a
 line far longer than anything the program could hold."""
 import os
+import select
 import subprocess
 import tempfile
 import termios
@@ -198,44 +199,63 @@ class TerminalGoesAway(unittest.TestCase):
         self.assertEqual(term.settings_after_exit, term.initial_settings)
 
 
-def run_measured(args, stdin_chunks):
-    """Runs the driver with the chunks written to its standard input (a
-    pipe); returns (status, output, peak resident memory in KiB)."""
-    proc = start(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                 stderr=subprocess.DEVNULL)
-    out = []
+def peak_memory_kib(pid):
+    """The peak resident memory of a running process, in KiB. VmHWM counts
+    from the program's start, unlike the peak that wait4() reports, which
+    includes the copy of this interpreter that the child was before it
+    started the program."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no VmHWM for process {pid}")
 
-    def feed():
-        try:
-            for chunk in stdin_chunks:
-                proc.stdin.write(chunk)
-            proc.stdin.close()
-        except BrokenPipeError:
-            pass
 
-    writer = threading.Thread(target=feed)
-    reader = threading.Thread(target=lambda: out.append(proc.stdout.read()))
-    writer.start()
-    reader.start()
-    # wait4 gives this child's own peak, not the largest of all children.
-    _, wait_status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(wait_status)
-    writer.join()
-    reader.join()
-    proc.stdout.close()
-    check_memcheck(proc)
-    return proc.returncode, out[0], usage.ru_maxrss
+def read_until(stream, expected, timeout):
+    """Reads from `stream` until what came holds `expected`; returns it."""
+    seen = b""
+    deadline = time.monotonic() + timeout
+    while expected not in seen:
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([stream], [], [], max(left, 0))
+        chunk = os.read(stream.fileno(), 65536) if ready else b""
+        if not chunk:
+            raise AssertionError(f"{expected!r} never came; got {seen!r}")
+        seen += chunk
+    return seen
 
 
 @unittest.skipIf(MEMCHECK, "memory under valgrind is valgrind's own")
 class LongLineOnAPipe(unittest.TestCase):
     def run_line(self, megabytes):
+        """Reads a line of `megabytes` MB and the next one; returns the peak
+        memory, measured while the driver waits for a third line."""
+        proc = start(["line:80"] * 3, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                     stderr=subprocess.DEVNULL)
         chunk = b"7" * (1 << 20)
-        chunks = [chunk] * megabytes + [b"\nnext\n"]
-        status, out, peak = run_measured(["line:80", "line:80"], chunks)
-        self.assertEqual(status, 0, f"{megabytes} MB line")
-        self.assertEqual(out, b"line +79 [" + b"7" * 79 + b"]\r\nline +4 [next]\r\n",
-                         f"{megabytes} MB line")
+
+        def feed():
+            try:
+                for _ in range(megabytes):
+                    proc.stdin.write(chunk)
+                proc.stdin.write(b"\nnext\n")
+                proc.stdin.flush()
+            except BrokenPipeError:
+                pass
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        expected = b"line +79 [" + b"7" * 79 + b"]\r\nline +4 [next]\r\n"
+        try:
+            out = read_until(proc.stdout, expected, TIMEOUT)
+            peak = peak_memory_kib(proc.pid)
+        finally:
+            writer.join()
+            # Closes standard input: the third line meets the end of input.
+            out_rest, _ = proc.communicate(timeout=TIMEOUT)
+            check_memcheck(proc)
+        self.assertEqual(proc.returncode, 0, f"{megabytes} MB line")
+        self.assertEqual(out + out_rest, expected + b"line +0 []\r\n", f"{megabytes} MB line")
         return peak
 
     def test_memory_stays_bounded_and_the_rest_is_discarded(self):
