@@ -91,8 +91,7 @@ class Terminal:
     def __init__(self, args):
         self.master, slave = os.openpty()
         self.initial_settings = termios.tcgetattr(self.master)
-        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave,
-                                     start_new_session=True)
+        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
         os.close(slave)
         self.seen = b""
 
