@@ -16,7 +16,7 @@ log=$(mktemp)
 # run_workflow PRESET: configure, build and test; adds up CTest's counts.
 run_workflow() {
     echo "=== $1 ==="
-    if cmake --workflow --preset "$1" 2>&1 | tee "$log"; then :; else status=1; fi
+    cmake --workflow --preset "$1" 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" = 0 ] || status=1
     local line
     line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
