@@ -41,9 +41,15 @@ fi
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "setup: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
-        >/tmp/console-setup.log 2>&1 ||
-        echo "setup: could not install all of ${missing[*]} (see /tmp/console-setup.log)"
+    apt-get update -qq >/tmp/console-setup.log 2>&1
+    # All at once; should one package be refused, the others one by one,
+    # so that the rest still arrives.
+    if ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >>/tmp/console-setup.log 2>&1; then
+        for package in "${missing[@]}"; do
+            apt-get install -y -qq --no-install-recommends "$package" >>/tmp/console-setup.log 2>&1 ||
+                echo "setup: could not install $package (see /tmp/console-setup.log)"
+        done
+    fi
 else
     echo "setup: missing ${missing[*]}; install these Debian packages as root"
 fi
