@@ -13,7 +13,7 @@ import unittest
 
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, END, FORMAT, GUESS_INTRO,
                       GUESS_PROMPT, OVERFLOW, conversion, game, greeting)
-from support import Terminal, run_piped
+from support import Terminal, check_entered_at, run_piped
 
 GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
@@ -222,15 +222,7 @@ class GreetTest(unittest.TestCase):
         self.assertEqual(term.settings_after_exit, before)
 
     def test_entered_at_greet_entry_with_no_c_runtime_start_up(self):
-        header = subprocess.run(["readelf", "-h", GREET], capture_output=True, text=True,
-                                check=True).stdout
-        entry = int(re.search(r"Entry point address:\s+(0x[0-9a-f]+)", header).group(1), 16)
-        symbols = subprocess.run(["nm", GREET], capture_output=True, text=True,
-                                 check=True).stdout
-        address = re.search(r"^([0-9a-f]+) T GreetEntry$", symbols, re.M)
-        self.assertIsNotNone(address, "GreetEntry is a symbol of the program")
-        self.assertEqual(entry, int(address.group(1), 16))
-        self.assertNotRegex(symbols, r"\b(__libc_start_main|_start|main)\b")
+        check_entered_at(self, GREET, "GreetEntry")
 
 
 # ---- The sessions shown in docs/usage.md -----------------------------------

@@ -7,6 +7,7 @@ the test that ran it, and so does any report that valgrind wrote (a program
 that ends by a signal has no exit status of its own to show it)."""
 import fcntl
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -145,3 +146,18 @@ class Terminal:
             self.proc.kill()
             self.proc.wait()
         check_memcheck(self.proc, report=False)  # cut short by the kill
+
+
+def check_entered_at(test, program, symbol):
+    """Checks that `program` starts at `symbol`, with no C runtime start-up
+    linked in; returns readelf's headers for further checks."""
+    headers = subprocess.run(["readelf", "-h", "-l", program], capture_output=True,
+                             text=True, check=True).stdout
+    entry = int(re.search(r"Entry point address:\s+(0x[0-9a-f]+)", headers).group(1), 16)
+    symbols = subprocess.run(["nm", program], capture_output=True, text=True,
+                             check=True).stdout
+    address = re.search(rf"^([0-9a-f]+) T {symbol}$", symbols, re.M)
+    test.assertIsNotNone(address, f"{symbol} is a symbol of the program")
+    test.assertEqual(entry, int(address.group(1), 16))
+    test.assertNotRegex(symbols, r"\b(__libc_start_main|_start|main)\b")
+    return headers

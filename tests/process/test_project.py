@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support import PROJECT, check_memcheck, have, run_piped, start
+from support import PROJECT, check_entered_at, check_memcheck, have, run_piped, start
 
 
 class ProjectTest(unittest.TestCase):
@@ -39,16 +39,8 @@ class ProjectTest(unittest.TestCase):
             self.assertEqual(status, 0)
 
     def test_entry_point_is_program_entry_with_no_loader(self):
-        header = subprocess.run(["readelf", "-h", "-l", PROJECT], capture_output=True,
-                                text=True, check=True).stdout
-        entry = int(re.search(r"Entry point address:\s+(0x[0-9a-f]+)", header).group(1), 16)
-        symbols = subprocess.run(["nm", PROJECT], capture_output=True, text=True,
-                                 check=True).stdout
-        address = re.search(r"^([0-9a-f]+) T ProgramEntry$", symbols, re.M)
-        self.assertIsNotNone(address, "ProgramEntry is a symbol of the program")
-        self.assertEqual(entry, int(address.group(1), 16))
-        self.assertNotIn("INTERP", header, "no dynamic loader runs before the entry")
-        self.assertNotRegex(symbols, r"\b(__libc_start_main|_start|main)\b")
+        headers = check_entered_at(self, PROJECT, "ProgramEntry")
+        self.assertNotIn("INTERP", headers, "no dynamic loader runs before the entry")
 
     @unittest.skipUnless(have("gdb"), "gdb is not installed: total at exit not checked")
     def test_total_is_eleven_when_the_process_ends(self):
