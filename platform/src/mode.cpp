@@ -1,15 +1,19 @@
-// Console input modes. On a terminal they become terminal settings: the
-// settings found at the first change are saved once, and put back exactly
-// when the starting mode returns, when the process ends through
-// ExitProcess or exit(), and on a terminating signal.
+// Console input modes on a terminal. A mode other than the one at start
+// becomes terminal settings only when a read in that mode has to wait on
+// the terminal. The settings found just before such a change are saved
+// then, and put back exactly: when the mode at start is set again, when
+// the process ends (ExitProcess, exit, a signal that ends it), and before
+// the process stops (Ctrl+Z), after which the mode is applied afresh.
+// Whatever the program or a child of it set on the terminal is kept.
 #include "stand_in.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <termios.h>
 
 namespace console_stand_in {
 
-DWORD inputMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+DWORD inputMode = allInputFlags;
 
 } // namespace console_stand_in
 
@@ -17,61 +21,23 @@ using namespace console_stand_in;
 
 namespace {
 
-const DWORD allFlags = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
-const int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-struct termios savedSettings;
-bool haveSaved;
-volatile sig_atomic_t changed;
+struct termios savedSettings; // as they were just before the change
+DWORD appliedMode;
+volatile sig_atomic_t changed; // the terminal carries appliedMode
+bool handlersInstalled;
 
 void Restore() {
     if (changed) {
-        tcsetattr(inputStream.fd, TCSANOW, &savedSettings);
         changed = 0;
+        tcsetattr(inputStream.fd, TCSANOW, &savedSettings);
     }
 }
 
-// Puts the terminal back, then lets the signal do what it would have done.
-void OnTerminatingSignal(int sig) {
-    Restore();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-// Only signals that would end the process get the handler; a handler or an
-// ignored disposition of the program's own is left as it is.
-void CatchTerminatingSignals() {
-    for (int sig : terminatingSignals) {
-        struct sigaction current;
-        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action = {};
-        action.sa_handler = OnTerminatingSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
-}
-
-__attribute__((destructor)) void RestoreAtExit() {
-    Restore();
-}
-
-} // namespace
-
-namespace console_stand_in {
-
-void ApplyTerminalMode(DWORD mode) {
-    if (!haveSaved) {
-        if ((mode & allFlags) == allFlags || tcgetattr(inputStream.fd, &savedSettings) != 0)
-            return;
-        haveSaved = true;
-        restoreTerminal = Restore;
-        CatchTerminatingSignals();
-    }
-    if ((mode & allFlags) == allFlags) {
-        Restore();
-        return;
-    }
+// The settings for `mode`, made from the terminal's own.
+struct termios SettingsFor(DWORD mode) {
     struct termios settings = savedSettings;
     if (!(mode & ENABLE_LINE_INPUT)) {
         settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | IEXTEN);
@@ -83,8 +49,96 @@ void ApplyTerminalMode(DWORD mode) {
         settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     if (!(mode & ENABLE_PROCESSED_INPUT))
         settings.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    // TCSANOW: whatever was typed ahead stays to be read.
+    return settings;
+}
+
+// Saves the terminal's settings and applies `mode`. TCSANOW both ways:
+// whatever was typed ahead stays to be read.
+void Change(DWORD mode) {
+    if (tcgetattr(inputStream.fd, &savedSettings) != 0)
+        return;
+    const struct termios settings = SettingsFor(mode);
+    appliedMode = mode;
     changed = 1;
+    tcsetattr(inputStream.fd, TCSANOW, &settings);
+}
+
+void Catch(int sig, void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int stop : stopSignals)
+        sigaddset(&action.sa_mask, stop); // so that a restore from the background is let through
+    sigaction(sig, &action, nullptr);
+}
+
+// Puts the terminal back, then lets the signal do what it would have done.
+void OnTerminatingSignal(int sig) {
+    Restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Puts the terminal back and stops; once continued, applies the mode again
+// to the settings as they are then.
+void OnStopSignal(int sig) {
+    const int savedErrno = errno;
+    const bool wasChanged = changed != 0;
+    Restore();
+    signal(sig, SIG_DFL);
+    sigset_t unblock, previous;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, &previous);
+    raise(sig);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    Catch(sig, OnStopSignal);
+    if (wasChanged)
+        Change(appliedMode);
+    errno = savedErrno;
+}
+
+// Only signals that would end or stop the process get a handler; a handler
+// or an ignored disposition of the program's own is left as it is. A
+// handler does not outlive exec, so a child starts with the defaults.
+void CatchSignals() {
+    struct sigaction current;
+    for (int sig : terminatingSignals)
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            Catch(sig, OnTerminatingSignal);
+    for (int sig : stopSignals)
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            Catch(sig, OnStopSignal);
+}
+
+__attribute__((destructor)) void RestoreAtExit() {
+    Restore();
+}
+
+} // namespace
+
+namespace console_stand_in {
+
+void UseTerminalMode(DWORD mode) {
+    mode &= allInputFlags;
+    if (changed && appliedMode == mode)
+        return;
+    if (mode == allInputFlags) {
+        Restore();
+        return;
+    }
+    if (!handlersInstalled) {
+        handlersInstalled = true;
+        restoreTerminal = Restore;
+        CatchSignals();
+    }
+    if (!changed) {
+        Change(mode);
+        return;
+    }
+    // From one changed mode to another: still made from the saved settings.
+    const struct termios settings = SettingsFor(mode);
+    appliedMode = mode;
     tcsetattr(inputStream.fd, TCSANOW, &settings);
 }
 
@@ -101,7 +155,9 @@ extern "C" BOOL SetConsoleMode(HANDLE console, DWORD mode) {
     if (console != &inputStream)
         return FALSE;
     inputMode = mode;
-    if (inputStream.isTerminal)
-        ApplyTerminalMode(mode);
+    // The mode at start gives the terminal back at once; any other waits
+    // for a read that needs it.
+    if (inputStream.isTerminal && (mode & allInputFlags) == allInputFlags)
+        UseTerminalMode(mode);
     return TRUE;
 }

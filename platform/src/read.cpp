@@ -1,11 +1,14 @@
 // Console input. In line-input mode a read hands over one line ending in
 // CR LF, or as much of it as the caller asked for; the rest of that line
 // comes first on later reads, whatever the mode. Bytes come from an input
-// buffer filled with large reads; a terminal in canonical mode gives one
-// line per read, with its own echo and line editing.
+// buffer filled with large reads. A terminal's line is taken whole, up to
+// its LF, before any of it is handed over, with the terminal's own echo
+// and line editing: the rest of a line too long for the caller is then
+// always in the buffer, and discarding it never waits on the terminal.
 #include "stand_in.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -24,25 +27,52 @@ unsigned char inputBuffer[fillSize + 16];
 DWORD bufferStart;
 DWORD bufferEnd;
 
-bool inLine;    // part of a line has been handed over, not yet its LF
-bool pendingLF; // a bare LF became CR LF and only the CR fitted
-bool lastWasCR; // the last byte handed over from the line was a CR
+bool inLine;     // part of a line has been handed over, not yet its LF
+bool pendingLF;  // a bare LF became CR LF and only the CR fitted
+bool lastWasCR;  // the last byte handed over from the line was a CR
+bool endPending; // the input ended after the buffered bytes
+DWORD lineMode;  // the input mode in which the current line began
 
-// Reads what is there into the empty input buffer: 1 or more bytes, 0 at
-// end of input, -1 on a failing read.
-ssize_t Fill() {
-    ssize_t r;
-    do
-        r = read(inputStream.fd, inputBuffer, fillSize);
-    while (r < 0 && errno == EINTR);
-    bufferStart = 0;
-    bufferEnd = r > 0 ? static_cast<DWORD>(r) : 0;
-    return r;
+// One read of standard input, at most `count` bytes: 1 or more, 0 at end
+// of input, -1 on a failing read. A non-blocking stream is waited for.
+ssize_t ReadSome(unsigned char *to, DWORD count) {
+    for (;;) {
+        const ssize_t r = read(inputStream.fd, to, count);
+        if (r >= 0)
+            return r;
+        if (errno == EINTR)
+            continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitUntilReady(inputStream.fd, POLLIN))
+            return -1;
+    }
 }
 
-// The first LF among the `count` buffered bytes at `from`, or null. With
-// SSE2 it looks at 16 bytes at a time, the last look reaching at most 15
-// bytes past the buffered ones.
+// Fills the empty input buffer: 1 or more bytes, 0 at end of input, -1 on
+// a failing read. A terminal is read in the mode the line began in until
+// the line's LF is there (Ctrl+D in the middle of a line hands over its
+// start early), the buffer is full, or the input ends (Ctrl+D again).
+ssize_t Fill() {
+    bufferStart = 0;
+    bufferEnd = 0;
+    if (!inputStream.isTerminal) {
+        const ssize_t r = ReadSome(inputBuffer, fillSize);
+        bufferEnd = r > 0 ? static_cast<DWORD>(r) : 0;
+        return r;
+    }
+    UseTerminalMode(lineMode);
+    ssize_t r;
+    do {
+        r = ReadSome(inputBuffer + bufferEnd, fillSize - bufferEnd);
+        if (r > 0)
+            bufferEnd += static_cast<DWORD>(r);
+    } while (r > 0 && inputBuffer[bufferEnd - 1] != '\n' && bufferEnd < fillSize);
+    if (bufferEnd == 0)
+        return r;
+    if (r == 0)
+        endPending = true;
+    return bufferEnd;
+}
+
 const unsigned char *FindLF(const unsigned char *from, DWORD count) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -63,10 +93,9 @@ const unsigned char *FindLF(const unsigned char *from, DWORD count) {
 // Hands over bytes of the current line, at most `count`. The line ends at
 // its LF, which goes out as CR LF unless a CR came just before it. With
 // `wholeLine` the read waits for the line's end or for `count` bytes;
-// without it, it returns once a byte is there. A terminal's read gives
-// all the line there is, so an unfinished one (Ctrl+D in the middle of a
-// line) is handed over as it stands, and so is a last line with no line
-// break at the end of a pipe or a file.
+// without it, it returns once a byte is there. A last line with no line
+// break goes over as it stands; the read after it gets the end of input,
+// and so does a read after the rest of such a line was taken.
 ssize_t ServeLine(unsigned char *out, DWORD count, bool wholeLine) {
     DWORD n = 0;
     if (pendingLF) {
@@ -77,16 +106,23 @@ ssize_t ServeLine(unsigned char *out, DWORD count, bool wholeLine) {
     }
     while (n < count) {
         if (bufferStart == bufferEnd) {
-            if (n > 0 && (!wholeLine || inputStream.isTerminal))
-                break;
-            const ssize_t r = Fill();
-            if (r < 0)
-                return n > 0 ? static_cast<ssize_t>(n) : -1;
-            if (r == 0) {
+            if (endPending) {
+                if (n == 0 && !inLine)
+                    endPending = false;
                 inLine = false;
                 lastWasCR = false;
                 break;
             }
+            if (n > 0 && !wholeLine)
+                break;
+            if (!inLine)
+                lineMode = inputMode;
+            const ssize_t r = Fill();
+            if (r < 0)
+                return n > 0 ? static_cast<ssize_t>(n) : -1;
+            if (r == 0)
+                endPending = true;
+            continue;
         }
         // The bytes before the line's LF, as many as there are buffered
         // and fit, go over as they are, in one copy.
@@ -126,16 +162,17 @@ ssize_t ServeLine(unsigned char *out, DWORD count, bool wholeLine) {
 }
 
 // With line input off and no line under way: whatever bytes are there, as
-// they are. A terminal is read directly, for no more than was asked, so
-// that nothing typed ahead is taken from its line editing.
+// they are. A terminal is read directly, in the mode set, for no more than
+// was asked, so that nothing typed ahead is taken from its line editing.
 ssize_t ServeBytes(unsigned char *out, DWORD count) {
     if (bufferStart == bufferEnd) {
+        if (endPending) {
+            endPending = false;
+            return 0;
+        }
         if (inputStream.isTerminal) {
-            ssize_t r;
-            do
-                r = read(inputStream.fd, out, count);
-            while (r < 0 && errno == EINTR);
-            return r;
+            UseTerminalMode(inputMode);
+            return ReadSome(out, count);
         }
         const ssize_t r = Fill();
         if (r <= 0)

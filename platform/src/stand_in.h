@@ -15,7 +15,10 @@ struct Stream {
 extern Stream inputStream;
 extern Stream outputStream;
 
-// The input mode as last set; all three flags at start.
+// The three input mode flags, all on at start.
+const DWORD allInputFlags = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+// The input mode as last set.
 extern DWORD inputMode;
 
 // Set once the terminal's settings have been changed: puts them back.
@@ -23,8 +26,14 @@ extern DWORD inputMode;
 // does not carry the terminal code.
 extern void (*restoreTerminal)();
 
-// Applies a console input mode to the terminal on standard input.
-void ApplyTerminalMode(DWORD mode);
+// Gives the terminal on standard input the settings of a console input
+// mode, right before a read in that mode waits on it.
+void UseTerminalMode(DWORD mode);
+
+// Waits until `fd` is ready for `events` (poll's flags): a stream that
+// was made non-blocking is waited for like any other. False if it cannot
+// be waited for.
+bool WaitUntilReady(int fd, short events);
 
 } // namespace console_stand_in
 

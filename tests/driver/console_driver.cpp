@@ -16,6 +16,7 @@
 //   digit:C       "1" or "0" for IsDecimalDigit of the byte numbered C
 //   mode:M        SetConsoleMode of the input handle to M
 //   exit:S        ExitProcess(S)
+//   run:C         the shell command C, as a program would start a child
 #include "console.h"
 
 #include "console_kernel.h"
@@ -97,6 +98,9 @@ void RunOne(const std::string &command) {
         PutText(IsDecimalDigit(static_cast<char>(Unsigned(arg.c_str()))) ? "1" : "0");
     } else if (name == "mode") {
         SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(Unsigned(arg.c_str())));
+    } else if (name == "run") {
+        if (system(arg.c_str()) == -1)
+            exit(3);
     } else if (name == "exit") {
         ExitProcess(static_cast<unsigned int>(Unsigned(arg.c_str())));
     } else {

@@ -89,10 +89,14 @@ class Terminal:
     """A program on a fresh pseudo-terminal, with its standard streams on
     the terminal's slave side; the test types into the master side."""
 
-    def __init__(self, args):
+    def __init__(self, args, job=False):
+        """With job=True the program runs as a job of this process's session,
+        in a process group of its own, so that stop signals stop it (they
+        are ignored in a session of its own, which no shell controls)."""
         self.master, slave = os.openpty()
         self.initial_settings = termios.tcgetattr(self.master)
-        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+        session = {"process_group": 0} if job else {"start_new_session": True}
+        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, **session)
         os.close(slave)
         self.seen = b""
 
@@ -146,6 +150,58 @@ class Terminal:
             self.proc.kill()
             self.proc.wait()
         check_memcheck(self.proc, report=False)  # cut short by the kill
+
+
+def wait_until(condition, what, timeout=30):
+    """Waits until condition() holds; fails naming `what` at the deadline."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout} s")
+        time.sleep(0.01)
+
+
+def process_state(pid):
+    """The state letter of a process (R, S, T, Z ...), or None once gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+# System call numbers on x86-64, as /proc/PID/syscall shows them.
+READ, POLL, PPOLL = 0, 7, 271
+
+
+def waiting_in(pid, calls):
+    """True while the process sleeps in one of the system calls `calls`."""
+    try:
+        with open(f"/proc/{pid}/syscall") as syscall:
+            number = syscall.read().split()[0]
+    except (FileNotFoundError, IndexError, ProcessLookupError):
+        return False
+    return number.isdigit() and int(number) in calls and process_state(pid) == "S"
+
+
+def reads_done(pid):
+    """The number of read system calls that the process has completed."""
+    with open(f"/proc/{pid}/io") as io:
+        for line in io:
+            if line.startswith("syscr:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no read count for process {pid}")
+
+
+def type_and_wait(term, data, timeout=30):
+    """Waits until the program waits for input, types `data`, then waits
+    until it has read some of it and waits for more."""
+    pid = term.proc.pid
+    wait_until(lambda: waiting_in(pid, [READ]), "the program waits for input", timeout)
+    before = reads_done(pid)
+    term.type(data)
+    wait_until(lambda: reads_done(pid) > before and waiting_in(pid, [READ]),
+               "the program has read and waits again", timeout)
 
 
 def check_entered_at(test, program, symbol):

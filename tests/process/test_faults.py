@@ -3,6 +3,7 @@ that are closed or unusable, a reader or a terminal that goes away, and a
 line far longer than anything the program could hold."""
 import os
 import select
+import signal
 import subprocess
 import tempfile
 import termios
@@ -12,7 +13,7 @@ import unittest
 
 from model import bytes_output, integer_output
 import support
-from support import DRIVER, MEMCHECK, Terminal, check_memcheck, run_piped
+from support import DRIVER, MEMCHECK, READ, Terminal, check_memcheck, run_piped, wait_until, waiting_in
 
 TIMEOUT = 30  # a read or a discarding loop that never ends fails here
 
@@ -119,7 +120,8 @@ def close_stdout():
 
 class UnwritableOutput(unittest.TestCase):
     """Output that cannot be written is lost; the program reads on and ends
-    with its own status."""
+    with its own status. A reader that has gone away ends the program, as
+    a closed window ends a console program."""
 
     # About 300 KB of output: more than a pipe holds, so that a reader that
     # goes away part of the way leaves writes still to come.
@@ -137,6 +139,7 @@ class UnwritableOutput(unittest.TestCase):
                 self.assertEqual(status, expected)
 
     ENDINGS = [([], 0), (["exit:7"], 7), (["exit:0"], 0)]
+    BROKEN_PIPE = [(ending, -signal.SIGPIPE) for ending, _ in ENDINGS]
 
     def test_closed(self):
         self.run_case(self.ENDINGS, None, preexec_fn=close_stdout)
@@ -149,12 +152,12 @@ class UnwritableOutput(unittest.TestCase):
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            self.run_case(self.ENDINGS, write_end)
+            self.run_case(self.BROKEN_PIPE, write_end)
         finally:
             os.close(write_end)
 
     def test_a_reader_that_goes_away_part_of_the_way(self):
-        for ending, expected in self.ENDINGS:
+        for ending, expected in self.BROKEN_PIPE:
             read_end, write_end = os.pipe()
 
             def read_a_little_and_go(fd=read_end):
@@ -170,17 +173,15 @@ class UnwritableOutput(unittest.TestCase):
 class TerminalGoesAway(unittest.TestCase):
     def test_hang_up_while_the_rest_of_a_line_is_discarded(self):
         # Standard input is a terminal, standard output a pipe. Ctrl+D in
-        # the middle of a line hands over a line with no break, so the rest
-        # is discarded with line input off; the terminal then goes away.
+        # the middle of a line hands over the start of a line too long for
+        # the buffer; the terminal goes away while its end is awaited.
         master, slave = os.openpty()
         proc = start(["line:5", "line:5", "int"], stdin=slave, stdout=subprocess.PIPE,
                      stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
         os.write(master, b"abcdefgh\x04")
-        deadline = time.monotonic() + TIMEOUT
-        while termios.tcgetattr(master)[3] & termios.ICANON:
-            self.assertLess(time.monotonic(), deadline, "line input never went off")
-            time.sleep(0.01)
+        wait_until(lambda: waiting_in(proc.pid, [READ]), "the rest of the line is awaited",
+                   TIMEOUT)
         os.close(master)
         status, out = finish(self, proc)
         self.assertEqual(status, 0)

@@ -1,9 +1,15 @@
 """The console on pipes: typed lines in, exact bytes out."""
+import fcntl
+import os
+import signal
+import subprocess
+import termios
 import unittest
 
 from cases import CASES, FORMAT
 from model import bytes_output, integer_output
-from support import DRIVER, run_piped
+import support
+from support import DRIVER, POLL, PPOLL, check_memcheck, run_piped, wait_until, waiting_in
 
 
 def run(args, stdin):
@@ -99,6 +105,89 @@ class PipeInput(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(out, b"line +5 [12345]\r\nline +200000 [" + long_line +
                          b"]\r\nint -12 ok\r\n")
+
+
+def queued(fd):
+    """The number of bytes waiting in a pipe."""
+    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4), "little")
+
+
+class NonBlockingStreams(unittest.TestCase):
+    """A parent may leave O_NONBLOCK on a pipe it shares with the program:
+    the program then waits for the pipe as it would without it."""
+
+    def run_with(self, args, stdin, stdout):
+        proc = support.start([DRIVER] + args, stdin=stdin, stdout=stdout,
+                             stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        return proc
+
+    def test_a_line_that_comes_in_two_pieces(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        os.set_blocking(read_end, False)
+        proc = self.run_with(["line:30", "line:30", "line:30"], read_end, subprocess.PIPE)
+        os.write(write_end, b"first ")
+        # Once the program has taken the first piece and waits for more.
+        wait_until(lambda: proc.poll() is not None or
+                   (queued(read_end) == 0 and waiting_in(proc.pid, [POLL, PPOLL])),
+                   "the program waits for the rest of the line")
+        os.write(write_end, b"half\nnext\n")
+        os.close(write_end)
+        out, err = proc.communicate(timeout=30)
+        check_memcheck(proc)
+        self.assertEqual((proc.returncode, err), (0, b""))
+        self.assertEqual(out, b"line +10 [first half]\r\nline +4 [next]\r\nline +0 []\r\n")
+
+    def test_a_text_larger_than_the_pipe(self):
+        text = bytes(ord("a") + i % 26 for i in range(100000))
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        with os.fdopen(read_end, "rb") as reader:
+            proc = self.run_with(["text:" + text.decode()], subprocess.DEVNULL, write_end)
+            os.close(write_end)
+            # Only once the pipe is full does the reader start.
+            wait_until(lambda: proc.poll() is not None or queued(read_end) >= 65536,
+                       "the pipe fills")
+            out = reader.read()
+        self.assertEqual(proc.wait(timeout=30), 0)
+        check_memcheck(proc)
+        self.assertEqual(len(out), len(text))
+        self.assertEqual(out, text)
+
+
+class ReaderGoneAway(unittest.TestCase):
+    def test_a_pipeline_ends_when_its_reader_does(self):
+        # yes 5 | driver | head -c 40
+        reads = 20000
+        yes = subprocess.Popen(["yes", "5"], stdout=subprocess.PIPE)
+        proc = support.start([DRIVER] + ["int"] * reads, stdin=yes.stdout,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        yes.stdout.close()
+        head = subprocess.Popen(["head", "-c", "40"], stdin=proc.stdout, stdout=subprocess.PIPE)
+        proc.stdout.close()
+        try:
+            out, _ = head.communicate(timeout=30)
+            err = proc.stderr.read()
+            status = proc.wait(timeout=30)
+        finally:
+            for p in (yes, proc, head):
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+        yes.wait()
+        proc.stderr.close()
+        check_memcheck(proc)
+        self.assertEqual(out, (b"int +5 ok\r\n" * 4)[:40])
+        self.assertEqual((status, err), (-signal.SIGPIPE, b""))
+
+    def test_a_child_finds_sigpipe_at_its_default(self):
+        result = run_piped([DRIVER, "text:started", "newline", "run:grep SigIgn /proc/self/status"])
+        self.assertEqual(result.returncode, 0)
+        lines = result.stdout.split(b"\r\n")
+        self.assertEqual(lines[0], b"started")
+        ignored = int(lines[1].split()[1], 16)
+        self.assertFalse(ignored & (1 << (signal.SIGPIPE - 1)), "SIGPIPE is not ignored")
 
 
 if __name__ == "__main__":

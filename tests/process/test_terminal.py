@@ -1,12 +1,18 @@
 """The console on a real pseudo-terminal: the terminal's own echo and line
 editing, Ctrl+D, and its settings left as they were."""
+import os
+import re
+import select
 import signal
+import subprocess
 import termios
 import time
 import unittest
 
 from cases import CASES, FORMAT
-from support import DRIVER, Terminal
+import support
+from support import (DRIVER, Terminal, check_memcheck, process_state, type_and_wait,
+                     wait_until)
 
 EOF_KEY = b"\x04"
 
@@ -16,8 +22,8 @@ def reads(args):
 
 
 class TerminalTest(unittest.TestCase):
-    def start(self, args):
-        term = Terminal([DRIVER] + args)
+    def start(self, args, job=False):
+        term = Terminal([DRIVER] + args, job=job)
         self.addCleanup(term.kill)
         return term
 
@@ -124,18 +130,113 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.settings_after_exit, term.initial_settings)
 
     def test_terminating_signal_puts_the_terminal_back(self):
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE):
             with self.subTest(signal=sig.name):
-                # Ctrl+D in the middle of a line hands over a line with no
-                # break: the rest of it is discarded with line input off,
-                # and the read then waits for a key.
-                term = self.start(["line:5"])
-                term.type(b"abcdefgh" + EOF_KEY)
+                term = self.start(["mode:0", "line:5"])  # waits for a key
                 self.wait_for_raw(term)
                 term.proc.send_signal(sig)
                 self.assertEqual(term.finish(), -sig)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
 
+    def test_a_long_line_ended_by_ctrl_d_ends_with_enter(self):
+        # Ctrl+D in the middle of a line hands the terminal's line over
+        # without its end; the line still ends where Enter is pressed, and
+        # Enter keeps working while its rest is discarded.
+        term = self.start(["line:5", "line:10"])
+        type_and_wait(term, b"abcdefgh" + EOF_KEY)
+        term.type(b"ij\r")
+        term.expect(b"line +4 [abcd]\r\n")
+        term.type(b"next\r")
+        term.expect(b"line +4 [next]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+    def test_a_line_ended_by_ctrl_d_twice_is_the_last_line(self):
+        term = self.start(["line:5", "line:5", "line:5"])
+        type_and_wait(term, b"abcdefgh" + EOF_KEY)
+        term.type(EOF_KEY)
+        term.expect(b"line +4 [abcd]\r\nline +0 []\r\n")
+        term.type(b"xy\r")
+        term.expect(b"line +2 [xy]\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_a_paste_of_many_lines_into_a_small_buffer(self):
+        # Every pasted line is longer than the buffer, so every read
+        # discards a rest while more of the paste keeps arriving. Standard
+        # output is a pipe, so that the echo does not mix with the results.
+        count = 300
+        master, slave = os.openpty()
+        before = termios.tcgetattr(master)
+        proc = support.start([DRIVER] + ["line:5"] * count, stdin=slave, stdout=subprocess.PIPE,
+                             start_new_session=True)
+        os.close(slave)
+        self.addCleanup(os.close, master)
+        paste = b"".join(b"%04dxyz\r" % i for i in range(count))
+        expected = [b"%04d" % i for i in range(count)]
+        out = b""
+        os.set_blocking(master, False)
+        deadline = time.monotonic() + 60
+        try:
+            while len(re.findall(rb"line ", out)) < count:
+                self.assertLess(time.monotonic(), deadline,
+                                f"{len(re.findall(rb'line ', out))} of {count} lines came")
+                wants_write = [master] if paste else []
+                readable, writable, _ = select.select([master, proc.stdout], wants_write, [], 0.2)
+                if master in readable:
+                    try:
+                        os.read(master, 65536)  # the echo
+                    except OSError:
+                        pass
+                if proc.stdout in readable:
+                    chunk = os.read(proc.stdout.fileno(), 65536)
+                    self.assertTrue(chunk, f"output ended early: {out[-200:]!r}")
+                    out += chunk
+                if master in writable and paste:
+                    paste = paste[os.write(master, paste[:23]):]
+            out += proc.communicate(timeout=30)[0]
+            self.assertEqual(proc.returncode, 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+                check_memcheck(proc, report=False)
+        check_memcheck(proc)
+        self.assertEqual(re.findall(rb"line \+\d+ \[(.*?)\]\r\n", out), expected)
+        self.assertEqual(len(out), len(b"line +4 [0000]\r\n") * count)
+        self.assertEqual(termios.tcgetattr(master), before)
+
+    def test_the_programs_own_echo_setting_is_kept(self):
+        # The program turns echo off and on itself (through a child, as
+        # stty does) around lines too long for the buffer.
+        term = self.start(["run:stty -echo", "line:4", "run:stty echo", "line:4", "line:4"])
+        self.wait_for_local_flag_off(term, termios.ECHO)
+        term.type(b"secret1\r")
+        term.expect(b"line +3 [sec]\r\n")
+        self.assertFalse(term.settings()[3] & termios.ECHO, "echo stays off")
+        self.wait_for_local_flag_on(term, termios.ECHO)
+        term.type(b"public\r")
+        term.expect(b"public\r\nline +3 [pub]\r\n")
+        self.assertTrue(term.settings()[3] & termios.ECHO, "echo stays on")
+        term.type(b"ok\r")
+        term.expect(b"ok\r\nline +2 [ok]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertNotIn(b"secret", term.screen())
+
+    @unittest.skipIf(support.MEMCHECK, "valgrind does not stop a program on a stop signal")
+    def test_stop_and_continue_with_line_input_off(self):
+        for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal=sig.name):
+                term = self.start(["mode:0", "line:3", "mode:7"], job=True)
+                self.wait_for_raw(term)
+                term.proc.send_signal(sig)
+                wait_until(lambda: process_state(term.proc.pid) == "T", "the program stops")
+                self.assertEqual(term.settings(), term.initial_settings, "put back while stopped")
+                term.proc.send_signal(signal.SIGCONT)
+                self.wait_for_raw(term)
+                term.type(b"q")
+                term.expect(b"line +1 [q]\r\n")
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(term.settings_after_exit, term.initial_settings)
 
 if __name__ == "__main__":
     unittest.main()
