@@ -4,14 +4,18 @@
  *
  * Standard input and output stand in for the console. On a terminal,
  * reading works like the console's line input: the terminal's own line
- * editing and echo, one line per read, Ctrl+D at the start of a line ends
- * the input of that read. On a pipe or a file the same lines are served
- * from an input buffer filled with large reads. Each line is handed over
- * ending in CR LF.
+ * editing and echo, one line per read, a line ending with Enter (Ctrl+D in
+ * the middle of a line does not end it; Ctrl+D at the start of a line ends
+ * the input of that read). A terminal's line is taken whole before any of
+ * it is handed over, so the rest of a line comes from the stand-in's
+ * buffer, never from the terminal in another mode. On a pipe or a file the
+ * same lines are served from an input buffer filled with large reads.
+ * Each line is handed over ending in CR LF. A non-blocking stream is
+ * waited for, on reads and writes alike.
  *
- * A reader of the output that has gone away (a closed pipe) makes writes
- * fail instead of ending the process: SIGPIPE is ignored from the first
- * GetStdHandle call on, unless the program has its own handler for it.
+ * SIGPIPE is left at the program's disposition: by default a reader of
+ * the output that has gone away ends the process, as a closed console
+ * window does.
  */
 #ifndef CONSOLE_SERVICES_H
 #define CONSOLE_SERVICES_H
@@ -57,8 +61,9 @@ typedef struct SYSTEMTIME {
 HANDLE GetStdHandle(DWORD nStdHandle);
 
 /* Writes all `count` bytes to the output handle, retrying short and
- * interrupted writes, and stores the number written in *written. FALSE when
- * the handle is not the output handle or a write fails. */
+ * interrupted writes and waiting while a non-blocking stream is full, and
+ * stores the number written in *written. FALSE when the handle is not the
+ * output handle or a write fails. */
 BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
 
 /* Reads at most `count` characters from the input handle into `bytes` and
@@ -72,9 +77,11 @@ BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *
 /* Stores the input mode of the input handle in *mode. */
 BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
 
-/* Makes `mode` the input mode. On a terminal the settings follow the mode;
- * the mode it had at start gives back the terminal's settings exactly. On
- * a pipe or a file the mode is only a value. */
+/* Makes `mode` the input mode. On a terminal the settings follow the mode
+ * when a read in it waits on the terminal: saved just before, and put
+ * back exactly when the mode it had at start is set again, at the end of
+ * the process and before it stops. On a pipe or a file the mode is only a
+ * value. */
 BOOL SetConsoleMode(HANDLE console, DWORD mode);
 
 /* Fills *time with the current time in UTC. */
