@@ -9,6 +9,7 @@ wrote, and the shell's rc=0. Cases that need an end of input, or input only
 a pipe can give, cannot run on a Windows console and are reported as
 skipped."""
 import os
+import re
 import sys
 import unittest
 
@@ -66,6 +67,20 @@ def _method(case):
 
 class ConsoleCasesUnderWine(unittest.TestCase):
     pass
+
+
+class PasteUnderWine(unittest.TestCase):
+    def test_a_paste_of_many_lines_into_a_small_buffer(self):
+        # Every pasted line is longer than the buffer: every read discards
+        # a rest while more of the paste waits.
+        count = 200
+        with Pane(DRIVER, ["line:5"] * count) as pane:
+            pane.wait_until_console_ready()
+            pane.paste("".join(f"{i:04d}xyz\n" for i in range(count)))
+            rows, status = pane.wait_for_exit(timeout=120)
+        kept = [m.group(1) for row in rows if (m := re.fullmatch(r"line \+\d+ \[(.*)\]", row))]
+        self.assertEqual(kept, [f"{i:04d}" for i in range(count)])
+        self.assertEqual(status, 0)
 
 
 for _case in CASES:

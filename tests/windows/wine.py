@@ -203,6 +203,12 @@ class Pane:
             _tmux("send-keys", "-t", self.name, "-l", "--", text)
         _tmux("send-keys", "-t", self.name, "Enter")
 
+    def paste(self, text):
+        """Pastes `text` as a terminal does: all of it at once, each LF
+        arriving as CR, as Enter would."""
+        _tmux("set-buffer", "-b", self.name, "--", text)
+        _tmux("paste-buffer", "-d", "-b", self.name, "-t", self.name)
+
     def screen(self):
         """The pane's rows, its scroll-back included, normalised. Rows are
         not joined: Wine breaks a long echoed line into rows itself."""
