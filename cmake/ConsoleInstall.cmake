@@ -1,13 +1,15 @@
 # Install rules: the static library `console` and its header, on POSIX hosts
-# the stand-in for the kernel services (library and header) as well, a CMake
-# package that gives console::console (find_package(console CONFIG)), and a
-# pkg-config file console.pc. Everything is relocatable: the package and
+# the stand-in for the kernel services (library and header) as well, on
+# Windows the library with the stream services (console_streams), a CMake
+# package that gives console::console and console::streams
+# (find_package(console CONFIG)), and pkg-config files console.pc and
+# console-streams.pc. Everything is relocatable: the package and
 # console.pc find the files relative to where they themselves are installed.
 include(CMakePackageConfigHelpers)
 
 set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
 
-set(installed_targets console)
+set(installed_targets console console_streams)
 if(NOT WIN32)
   list(APPEND installed_targets console_platform console_platform_headers)
   install(FILES ${PROJECT_SOURCE_DIR}/platform/include/console_services.h
@@ -44,8 +46,12 @@ else()
 endif()
 if(WIN32)
   set(CONSOLE_PC_LIBS "-lconsole -lkernel32")
+  set(CONSOLE_STREAMS_PC_LIBS "-lconsole_streams -lkernel32")
 else()
   set(CONSOLE_PC_LIBS "-lconsole -lconsole_platform")
+  set(CONSOLE_STREAMS_PC_LIBS "${CONSOLE_PC_LIBS}")
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${PROJECT_BINARY_DIR}/console.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/console.pc DESTINATION ${pc_dir})
+foreach(pc IN ITEMS console console-streams)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
+endforeach()

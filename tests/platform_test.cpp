@@ -80,11 +80,15 @@ TEST(WriteConsoleA, WritesAllBytesAndReportsTheCount) {
     EXPECT_EQ(got, std::string(200000, 'b'));
 }
 
-TEST(WriteConsoleA, AReaderThatHasGoneAwayMakesItFailNotEndTheProcess) {
+// A write to a pipe whose reader has gone away, in a child whose SIGPIPE
+// is as given.
+int WriteToAClosedPipe(void (*disposition)(int)) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0)
+        return -1;
     close(fds[0]);
     const int status = InChild([&] {
+        signal(SIGPIPE, disposition);
         dup2(fds[1], 1);
         DWORD written = 99;
         const BOOL ok =
@@ -92,6 +96,17 @@ TEST(WriteConsoleA, AReaderThatHasGoneAwayMakesItFailNotEndTheProcess) {
         _exit(!ok && written == 0 ? 7 : 1);
     });
     close(fds[1]);
+    return status;
+}
+
+TEST(WriteConsoleA, AReaderThatHasGoneAwayEndsTheProcess) {
+    const int status = WriteToAClosedPipe(SIG_DFL);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+}
+
+TEST(WriteConsoleA, WithSigpipeIgnoredByTheProgramAWriteToAGoneReaderFails) {
+    const int status = WriteToAClosedPipe(SIG_IGN);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 7);
 }

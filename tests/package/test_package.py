@@ -48,6 +48,7 @@ INSTALLED_FILES = {
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
     "lib/pkgconfig/console.pc",
+    "lib/pkgconfig/console-streams.pc",
 }
 
 
@@ -93,11 +94,11 @@ class Workspace(unittest.TestCase):
         run([CMAKE, "--build", build, "-j", "2"])
         return build
 
-    def pkg_config(self, *args):
-        """pkg-config's answer for console, from the installed tree only."""
+    def pkg_config(self, *args, package="console"):
+        """pkg-config's answer for `package`, from the installed tree only."""
         env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
                    PKG_CONFIG_PATH="")
-        return shlex.split(run([PKG_CONFIG, *args, "console"], env=env))
+        return shlex.split(run([PKG_CONFIG, *args, package], env=env))
 
     def cmake_files(self):
         folder = os.path.join(self.prefix, "lib", "cmake", "console")
@@ -134,6 +135,7 @@ class PackageFilesTest(Workspace):
         targets = self.cmake_files()["consoleTargets.cmake"]
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
         self.assertEqual(created, [("console::console", "STATIC"),
+                                   ("console::streams", "INTERFACE"),
                                    ("console::platform", "STATIC"),
                                    ("console::platform_headers", "INTERFACE")])
         # The stand-in comes along with the library.
@@ -141,6 +143,10 @@ class PackageFilesTest(Workspace):
                             targets, re.S).group(1)
         self.assertIn('INTERFACE_LINK_LIBRARIES "console::platform"', console)
         self.assertIn('INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include"', console)
+        # On POSIX the stand-in serves pipes and files already.
+        streams = re.search(r"set_target_properties\(console::streams PROPERTIES(.*?)\n\)",
+                            targets, re.S).group(1)
+        self.assertIn('INTERFACE_LINK_LIBRARIES "console::console"', streams)
 
     def test_build_helpers_stay_out_of_the_package(self):
         # The project's warning and sanitizer settings, and paths of this
@@ -165,6 +171,7 @@ class PackageFilesTest(Workspace):
                          os.path.realpath(os.path.join(self.prefix, "include")))
         self.assertEqual(os.path.realpath(libdir[2:]),
                          os.path.realpath(os.path.join(self.prefix, "lib")))
+        self.assertEqual(self.pkg_config("--cflags", "--libs", package="console-streams"), flags)
 
 
 class FindPackageTest(Workspace):
@@ -174,6 +181,11 @@ class FindPackageTest(Workspace):
                 build = self.build(f"build-{language}", f"-DCONSUMER_LANGUAGES={language}",
                                    f"-DCMAKE_PREFIX_PATH={self.prefix}")
                 self.check_program(os.path.join(build, PROGRAM[language]), language)
+
+    def test_streams(self):
+        build = self.build("build", "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams",
+                           f"-DCMAKE_PREFIX_PATH={self.prefix}")
+        self.check_program(os.path.join(build, PROGRAM["C"]), "C")
 
     def test_version_file(self):
         major, minor, _ = VERSION.split(".")

@@ -7,7 +7,9 @@ rendering of what the case expects: each typed line as the console echoed
 it (control characters in caret notation), then the bytes the program
 wrote, and the shell's rc=0. Cases that need an end of input, or input only
 a pipe can give, cannot run on a Windows console and are reported as
-skipped."""
+skipped. The driver runs twice: linked with the console services, and
+with the stream services, which must leave a console's behaviour as it
+is."""
 import os
 import re
 import sys
@@ -33,8 +35,11 @@ def differs(rows, finished, want):
     return any(rows[i] != want[i] for i in range(min(finished, len(want))))
 
 
-def run_case(test, case):
-    with Pane(DRIVER, case.args) as pane:
+STREAMS_DRIVER = os.environ.get("STREAMS_DRIVER_EXE", "")
+
+
+def run_case(test, case, driver):
+    with Pane(driver, case.args) as pane:
         if case.typed():
             pane.wait_until_console_ready()
         shown = b""
@@ -57,7 +62,7 @@ def run_case(test, case):
 
 def _method(case):
     def test(self):
-        run_case(self, case)
+        run_case(self, case, self.driver)
     if case.eof:
         return unittest.skip("needs an end of input, which a Windows console never gives")(test)
     if case.pipe_only:
@@ -66,7 +71,7 @@ def _method(case):
 
 
 class ConsoleCasesUnderWine(unittest.TestCase):
-    pass
+    driver = DRIVER
 
 
 class PasteUnderWine(unittest.TestCase):
@@ -87,6 +92,10 @@ for _case in CASES:
     _name = "test_" + "".join(c if c.isalnum() else "_" for c in _case.name.lower())
     assert not hasattr(ConsoleCasesUnderWine, _name), f"two cases named {_case.name!r}"
     setattr(ConsoleCasesUnderWine, _name, _method(_case))
+
+
+class ConsoleCasesWithTheStreamServices(ConsoleCasesUnderWine):
+    driver = STREAMS_DRIVER
 
 
 if __name__ == "__main__":

@@ -9,17 +9,20 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
 
-from test_package import CC, CXX, EXIT_STATUS, PROGRAM, Workspace, run  # noqa: E402
-from wine import Pane, render  # noqa: E402
+from test_package import CC, CXX, EXIT_STATUS, PROGRAM, TYPED, Workspace, run  # noqa: E402
+from test_package import SHOWN as SHOWN_ON_PIPES  # noqa: E402
+from wine import Pane, keep_wine_server, render, run_on_pipes  # noqa: E402
 
 INSTALLED_FILES = {
     "include/console.h",
     "include/console_kernel.h",
     "lib/libconsole.a",
+    "lib/libconsole_streams.a",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
     "lib/pkgconfig/console.pc",
+    "lib/pkgconfig/console-streams.pc",
 }
 
 # What a consumer program shows on a console when "-42" is typed: the
@@ -48,13 +51,15 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(found - per_config, INSTALLED_FILES)
         targets = self.cmake_files()["consoleTargets.cmake"]
         self.assertEqual(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets),
-                         [("console::console", "STATIC")])
-        self.assertIn('INTERFACE_LINK_LIBRARIES "kernel32"', targets)
+                         [("console::console", "STATIC"), ("console::streams", "STATIC")])
+        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), 2)
         for name, text in self.cmake_files().items():
             for word in ("console_warnings", "console_sanitize", "-W"):
                 with self.subTest(file=name, word=word):
                     self.assertNotIn(word, text)
         self.assertEqual(self.pkg_config("--libs")[1:], ["-lconsole", "-lkernel32"])
+        self.assertEqual(self.pkg_config("--libs", package="console-streams")[1:],
+                         ["-lconsole_streams", "-lkernel32"])
 
     def test_consumer_through_find_package(self):
         # The toolchain confines package searches to the mingw-w64 tree, so
@@ -62,6 +67,14 @@ class WindowsPackageTest(Workspace):
         build = self.build("build", f"-Dconsole_DIR={self.prefix}/lib/cmake/console")
         for language in ("C", "CXX"):
             self.check_under_wine(os.path.join(build, PROGRAM[language] + ".exe"), language)
+
+    def test_consumer_with_the_stream_services_on_pipes(self):
+        build = self.build("build", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
+                           "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams")
+        keep_wine_server()
+        status, out = run_on_pipes([os.path.join(build, PROGRAM["C"] + ".exe")], TYPED)
+        self.assertEqual(out, SHOWN_ON_PIPES["C"])
+        self.assertEqual(status, EXIT_STATUS)
 
     def test_consumer_through_pkg_config(self):
         cflags = self.pkg_config("--cflags")

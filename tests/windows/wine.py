@@ -62,6 +62,29 @@ def run_wine(args, stdin=subprocess.DEVNULL, timeout=120):
         return status, out.read(), err.read()
 
 
+def keep_wine_server():
+    """Starts a Wine server that stays for a while after its last program,
+    on no pipe of ours: a server started by a program on pipes would hold
+    them open after the program has ended. One that runs already is kept
+    (wineserver then says so with its status)."""
+    subprocess.run(["wineserver", "-p30"], env=wine_env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run_on_pipes(args, stdin=b"", timeout=120):
+    """Runs a Windows program under Wine with pipes for its standard
+    streams; returns (status, output bytes). Call keep_wine_server() first."""
+    proc = subprocess.Popen(["wine", *args], env=wine_env(), stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        out, _ = proc.communicate(stdin, timeout=timeout)
+    except BaseException:
+        proc.kill()
+        proc.wait()
+        raise
+    return proc.returncode, out
+
+
 def tool(*args):
     return subprocess.run(args, capture_output=True, text=True, check=True).stdout
 

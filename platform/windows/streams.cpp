@@ -1,0 +1,176 @@
+// Console services for a program whose standard input or output may be a
+// pipe or a file as well as a console. A handle that is a console (its
+// mode can be read) goes to the console service itself, unchanged. Any
+// other is a byte stream: output is written with WriteFile, all of it;
+// input is read with ReadFile through the console's line discipline, and
+// its input mode is only a value. A reader of the output that has gone
+// away ends the process, as on POSIX.
+//
+// The library calls the console services through their import slots
+// (__imp_WriteConsoleA and so on); this file defines those slots and the
+// plain names, so that a program linked with it gets these services in
+// place of the console's own, which it reaches under names of its own.
+#include "console_kernel.h"
+
+#include "line_discipline.h"
+
+extern "C" {
+__declspec(dllimport) BOOL WINAPI KernelWriteConsoleA(HANDLE, const void *, DWORD, LPDWORD,
+                                                      LPVOID);
+__declspec(dllimport) BOOL WINAPI KernelReadConsoleA(HANDLE, LPVOID, DWORD, LPDWORD, LPVOID);
+__declspec(dllimport) BOOL WINAPI KernelGetConsoleMode(HANDLE, LPDWORD);
+__declspec(dllimport) BOOL WINAPI KernelSetConsoleMode(HANDLE, DWORD);
+}
+
+namespace {
+
+// The status of a process whose reader has gone away: the one a POSIX
+// shell shows for a program ended by SIGPIPE.
+const UINT brokenPipeStatus = 141;
+
+// Whether a handle is a console, found once for each handle.
+struct Kind {
+    HANDLE handle = nullptr;
+    bool known = false;
+    bool console = false;
+
+    bool IsConsole(HANDLE h) {
+        if (!known || handle != h) {
+            DWORD mode;
+            handle = h;
+            console = KernelGetConsoleMode(h, &mode) != 0;
+            known = true;
+        }
+        return console;
+    }
+};
+
+Kind output;
+Kind input;
+
+// Standard input when it is a pipe or a file. A read of 0 bytes is the
+// end of input, as the C runtimes take it, and so is a pipe's writer that
+// has gone away.
+struct FileInput {
+    static HANDLE handle;
+
+    static int64_t Read(unsigned char *to, DWORD count) {
+        DWORD n = 0;
+        if (ReadFile(handle, to, count, &n, nullptr))
+            return n;
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+
+    static bool IsTerminal() {
+        return false;
+    }
+
+    static void UseMode(DWORD) {}
+
+    static const unsigned char *FindLF(const unsigned char *from, DWORD count) {
+        for (DWORD i = 0; i < count; ++i)
+            if (from[i] == '\n')
+                return from + i;
+        return nullptr;
+    }
+
+    static void Copy(unsigned char *to, const unsigned char *from, DWORD count) {
+        for (DWORD i = 0; i < count; ++i)
+            to[i] = from[i];
+    }
+};
+
+HANDLE FileInput::handle;
+
+console_lines::LineDiscipline<FileInput> lines;
+DWORD streamMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+// The errors of a write to a pipe whose reader has gone: Windows gives
+// ERROR_NO_DATA, Wine ERROR_PIPE_NOT_CONNECTED.
+bool ReaderIsGone(DWORD error) {
+    return error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED ||
+           error == ERROR_BROKEN_PIPE;
+}
+
+bool IsStream(HANDLE h) {
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL WINAPI StreamWriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
+                                LPVOID reserved) {
+    if (output.IsConsole(console))
+        return KernelWriteConsoleA(console, bytes, count, written, reserved);
+    // No write of 0 bytes: a reader on a pipe would take it for the end.
+    const unsigned char *p = static_cast<const unsigned char *>(bytes);
+    DWORD done = 0;
+    BOOL ok = IsStream(console);
+    while (ok && done < count) {
+        DWORD n = 0;
+        if (!WriteFile(console, p + done, count - done, &n, nullptr)) {
+            const DWORD error = GetLastError();
+            if (ReaderIsGone(error))
+                ExitProcess(brokenPipeStatus);
+            ok = FALSE;
+        } else if (n == 0) {
+            ok = FALSE;
+        }
+        done += n;
+    }
+    if (written != nullptr)
+        *written = done;
+    return ok;
+}
+
+BOOL WINAPI StreamReadConsoleA(HANDLE console, LPVOID bytes, DWORD count, LPDWORD read,
+                               LPVOID control) {
+    if (input.IsConsole(console))
+        return KernelReadConsoleA(console, bytes, count, read, control);
+    if (read != nullptr)
+        *read = 0;
+    if (!IsStream(console))
+        return FALSE;
+    if (count == 0)
+        return TRUE;
+    FileInput::handle = console;
+    const int64_t r = lines.Read(static_cast<unsigned char *>(bytes), count, streamMode);
+    if (r < 0)
+        return FALSE;
+    if (read != nullptr)
+        *read = static_cast<DWORD>(r);
+    return TRUE;
+}
+
+BOOL WINAPI StreamGetConsoleMode(HANDLE console, LPDWORD mode) {
+    if (input.IsConsole(console))
+        return KernelGetConsoleMode(console, mode);
+    if (!IsStream(console) || mode == nullptr)
+        return FALSE;
+    *mode = streamMode;
+    return TRUE;
+}
+
+BOOL WINAPI StreamSetConsoleMode(HANDLE console, DWORD mode) {
+    if (input.IsConsole(console))
+        return KernelSetConsoleMode(console, mode);
+    if (!IsStream(console))
+        return FALSE;
+    streamMode = mode;
+    return TRUE;
+}
+
+// The import slots the library calls through, and the plain names.
+extern void *const __imp_WriteConsoleA = reinterpret_cast<void *>(&StreamWriteConsoleA);
+extern void *const __imp_ReadConsoleA = reinterpret_cast<void *>(&StreamReadConsoleA);
+extern void *const __imp_GetConsoleMode = reinterpret_cast<void *>(&StreamGetConsoleMode);
+extern void *const __imp_SetConsoleMode = reinterpret_cast<void *>(&StreamSetConsoleMode);
+
+} // extern "C"
+
+asm(".globl WriteConsoleA\n.set WriteConsoleA, StreamWriteConsoleA\n"
+    ".globl ReadConsoleA\n.set ReadConsoleA, StreamReadConsoleA\n"
+    ".globl GetConsoleMode\n.set GetConsoleMode, StreamGetConsoleMode\n"
+    ".globl SetConsoleMode\n.set SetConsoleMode, StreamSetConsoleMode\n");
