@@ -65,19 +65,31 @@ def run_wine(args, stdin=subprocess.DEVNULL, timeout=120):
 def keep_wine_server():
     """Starts a Wine server that stays for a while after its last program,
     on no pipe of ours: a server started by a program on pipes would hold
-    them open after the program has ended. One that runs already is kept
-    (wineserver then says so with its status)."""
-    subprocess.run(["wineserver", "-p30"], env=wine_env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    them open after the program has ended. A server that runs already may
+    be on its way out (its programs were just ended): wait for it to go
+    first, for a minute at most, since one that stays serves as well."""
+    def start():
+        return subprocess.run(["wineserver", "-p30"], env=wine_env(),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+    if not start():
+        try:
+            subprocess.run(["wineserver", "-w"], env=wine_env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        except subprocess.TimeoutExpired:
+            return
+        start()
 
 
 def run_on_pipes(args, stdin=b"", timeout=120):
     """Runs a Windows program under Wine with pipes for its standard
     streams; returns (status, output bytes). Call keep_wine_server() first."""
     proc = subprocess.Popen(["wine", *args], env=wine_env(), stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        out, _ = proc.communicate(stdin, timeout=timeout)
+        out, err = proc.communicate(stdin, timeout=timeout)
+        if proc.returncode != 0 or not out:
+            print(f"wine {args[0]}: status {proc.returncode}, errors {err[-2000:]!r}")
     except BaseException:
         proc.kill()
         proc.wait()
