@@ -22,6 +22,12 @@
 #ifndef CONSOLE_H
 #define CONSOLE_H
 
+/* The library's version, major.minor.patch. The build takes its version
+ * from these lines, so the CMake package and console.pc say the same. */
+#define CONSOLE_VERSION_MAJOR 0
+#define CONSOLE_VERSION_MINOR 1
+#define CONSOLE_VERSION_PATCH 0
+
 #include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>
