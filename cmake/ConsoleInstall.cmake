@@ -1,8 +1,9 @@
 # Install rules: the static library `console` and its header, on POSIX hosts
 # the stand-in for the kernel services (library and header) as well, a CMake
-# package that gives console::console (find_package(console CONFIG)), and a
-# pkg-config file console.pc. Everything is relocatable: the package and
-# console.pc find the files relative to where they themselves are installed.
+# package that gives console::console (find_package(console CONFIG)), a
+# pkg-config file console.pc, and the licence and the list of changes.
+# Everything is relocatable: the package and console.pc find the files
+# relative to where they themselves are installed.
 include(CMakePackageConfigHelpers)
 
 set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
@@ -49,3 +50,7 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/console.pc.in ${PROJECT_BINARY_DIR}/console.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/console.pc DESTINATION ${pc_dir})
+
+# The licence goes with every copy of the library.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
