@@ -5,8 +5,10 @@
  * the library's could reach it, and none may. So the program either fails
  * to link, with an error that names the clash, or shows what the library
  * does without the namesake. It reads at most one line, before it writes
- * anything, and ends with status 0. */
+ * anything, ends its output with a line break and exits with status 0. */
 #include "console.h"
+
+#include "console_kernel.h"
 
 /* Each namesake does something that the library's operation does not, so
  * that a call of the library's reaching it would show. */
@@ -35,8 +37,7 @@ void PutText(const char *text) {
     (void)text;
 }
 
-/* A bad line, whose message is text output. No PutNewline either: it
- * would pull in the library's PutText beside it. */
+/* A bad line, whose message is text output. */
 static void Run(void) {
     (void)GetSigned64();
     PutSigned64(-42);
@@ -63,7 +64,15 @@ static void Run(void) {
 #error "which namesake? -DOWN_<name>"
 #endif
 
+/* The line break is written by the console service itself: PutNewline
+ * would bring in the library's PutText, which is a namesake in one case. */
+static void EndLine(void) {
+    DWORD written;
+    WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), "\r\n", 2, &written, 0);
+}
+
 int main(void) {
     Run();
+    EndLine();
     return 0;
 }

@@ -58,17 +58,17 @@ INSTALLED_FILES = {
 }
 
 # Programs with a namesake of a library operation (tests/consumer/namesake.c,
-# compiled with -DOWN_<name>): what each reads, and what the library shows
-# for it when the program links. FORMAT is the message of a bad line.
+# compiled with -DOWN_<name>): what each reads, and what it shows when it
+# links, the library's output and the program's closing line break.
 FORMAT = b" <invalid signed integer format>\r\n"
 NAMESAKES = [
     # namesake, typed, shown
-    ("GetLine", b"-42\n", b"-42"),
-    ("TextLength", b"", b"text"),
-    ("PutText", b"x\n", FORMAT + b"-42000000FF"),
-    ("PutHexSized", b"", b"00000000000000FF"),
+    ("GetLine", b"-42\n", b"-42\r\n"),
+    ("TextLength", b"", b"text\r\n"),
+    ("PutText", b"x\n", FORMAT + b"-42000000FF\r\n"),
+    ("PutHexSized", b"", b"00000000000000FF\r\n"),
     # 0xC0000000000029E2, the first value from the load state, modulo 1000.
-    ("NextRandom", b"", b"434"),
+    ("NextRandom", b"", b"434\r\n"),
 ]
 
 
