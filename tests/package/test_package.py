@@ -189,6 +189,11 @@ class PackageFilesTest(Workspace):
         self.assertEqual(len(per_config), 1, sorted(found))
         self.assertEqual(found - per_config, INSTALLED_FILES)
 
+    def test_changelog_begins_with_this_version(self):
+        with open(os.path.join(self.prefix, "share", "doc", "console", "CHANGELOG.md")) as file:
+            releases = re.findall(r"^## (\S+)", file.read(), re.M)
+        self.assertEqual(releases[:1], [VERSION])
+
     def test_exported_targets_are_the_library_and_the_stand_in(self):
         targets = self.cmake_files()["consoleTargets.cmake"]
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
