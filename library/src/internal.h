@@ -22,10 +22,10 @@ namespace console_detail {
 // operations are global names that a program may define as well, and a
 // call that went by the public name would then reach the program's
 // function. A C program cannot define these names. Each is defined in the
-// same file as its public operation, which calls it: a program with a
-// namesake of an operation either leaves that file out, and the library
-// still reaches its own code, or pulls it in and fails to link with an
-// error that names the clash.
+// same file as its public operation, which calls it: wherever the library
+// needs one, the public operation comes along, and a namesake of it in the
+// program fails to link with an error that names the clash instead of
+// taking the library's place.
 uint64_t GetLine(uint64_t maxChars, char *buffer);
 uint64_t TextLength(const char *text);
 void PutHexSized(uint64_t value, uint64_t size);
