@@ -2,9 +2,10 @@
 # the stand-in for the kernel services (library and header) as well, on
 # Windows the library with the stream services (console_streams), a CMake
 # package that gives console::console and console::streams
-# (find_package(console CONFIG)), and pkg-config files console.pc and
-# console-streams.pc. Everything is relocatable: the package and
-# console.pc find the files relative to where they themselves are installed.
+# (find_package(console CONFIG)), pkg-config files console.pc and
+# console-streams.pc, and the licence and the list of changes. Everything
+# is relocatable: the package and the .pc files find the files relative to
+# where they themselves are installed.
 include(CMakePackageConfigHelpers)
 
 set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
@@ -55,3 +56,7 @@ foreach(pc IN ITEMS console console-streams)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
 endforeach()
+
+# The licence goes with every copy of the library.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

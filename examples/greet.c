@@ -1,12 +1,12 @@
 /* A program with no C runtime: the system starts it at GreetEntry, with
  * nothing run before, and it ends through ExitProcess. It greets the user
- * and reads two lines into a buffer of 8 bytes: 7 characters and the NUL.
- * A longer line is cut to its first 7 characters and the rest of it is
+ * and reads two lines into a buffer of 8 bytes: 7 bytes of text and the NUL.
+ * A longer line is cut to its first 7 bytes and the rest of it is
  * thrown away, so the second question gets a fresh line.
  *
  *   Hello! What is your name? Bartholomew
  *   Nice to meet you, Barthol.
- *   Kept +7 characters; there is room for +7.
+ *   Kept +7 bytes; there is room for +7.
  *   Where do you live? Rome
  *   Rome is a fine place.
  */
@@ -27,7 +27,7 @@ __attribute__((force_align_arg_pointer, noreturn)) void GreetEntry(void) {
     PutNewline();
     PutText("Kept ");
     PutSigned64((int64_t)kept);
-    PutText(" characters; there is room for ");
+    PutText(" bytes; there is room for ");
     PutSigned64((int64_t)sizeof answer - 1);
     PutText(".");
     PutNewline();

@@ -2,12 +2,12 @@
 # Installs what the build and the tests need and this machine lacks, from
 # Debian's packages (as root). What cannot be installed is named; clang
 # with libFuzzer and the Windows tools are optional: without them the fuzz
-# runs or the Windows tests are skipped.
+# runs or the Windows tests are skipped, and the test command says so.
 #   scripts/setup.sh          everything
-#   scripts/setup.sh native   only what the native build needs
+#   scripts/setup.sh native   what the native build and its tests need
+#   scripts/setup.sh build    what building the library and Project needs
 set -u
-want_all=1
-[ "${1:-}" = native ] && want_all=0
+want=${1:-all}
 
 missing=()
 need() { # need COMMAND PACKAGE
@@ -16,15 +16,17 @@ need() { # need COMMAND PACKAGE
 need cmake cmake
 need ninja ninja-build
 need g++ g++
-need python3 python3
-need gdb gdb
-need readelf binutils
-need pkg-config pkgconf
-need strace strace
-need valgrind valgrind
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-if [ "$want_all" = 1 ]; then
+if [ "$want" != build ]; then
+    need python3 python3
+    need gdb gdb
+    need readelf binutils
+    need pkg-config pkgconf
+    need strace strace
+    need valgrind valgrind
+    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+fi
+if [ "$want" = all ]; then
     # The fuzz runs.
     need clang++ clang
     compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||

@@ -140,11 +140,20 @@ TEST(ExitProcess, KeepsTheLowByteAndNeverTurnsFailureIntoSuccess) {
     }
 }
 
+// The seconds of the clock that GetSystemTime reads. Not time(): on Linux
+// it reads a coarser clock, which lags this one by up to a tick, so near a
+// second's turn it can still give the second before.
+time_t RealtimeSeconds() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 TEST(GetSystemTime, IsTheCurrentTimeInUtc) {
     SYSTEMTIME t = {};
-    const time_t before = time(nullptr);
+    const time_t before = RealtimeSeconds();
     GetSystemTime(&t);
-    const time_t after = time(nullptr);
+    const time_t after = RealtimeSeconds();
     struct tm utc = {};
     utc.tm_year = t.wYear - 1900;
     utc.tm_mon = t.wMonth - 1;

@@ -15,12 +15,20 @@
  * console_services.h serves a terminal, a pipe or a file alike.
  *
  * Texts are NUL-terminated byte strings in the console's code page; a
- * length counts the bytes before the NUL. A line break is CR LF (13, 10).
+ * length counts the bytes before the NUL, and every count and capacity
+ * here is in bytes, not characters: in UTF-8 or another multibyte code
+ * page a character may take several. A line break is CR LF (13, 10).
  * Output bytes go out as they are, with no translation. A failing console
  * write is not reported: the text is simply not shown.
  */
 #ifndef CONSOLE_H
 #define CONSOLE_H
+
+/* The library's version, major.minor.patch. The build takes its version
+ * from these lines, so the CMake package and console.pc say the same. */
+#define CONSOLE_VERSION_MAJOR 0
+#define CONSOLE_VERSION_MINOR 1
+#define CONSOLE_VERSION_PATCH 0
 
 #include <stdint.h>
 #ifndef __cplusplus
@@ -67,21 +75,23 @@ void PutHex64(uint64_t value);
  */
 
 /* Reads one typed line into `buffer`, which holds `maxChars` bytes, and
- * returns the number of characters kept; the text ends with a NUL there.
+ * returns the number of bytes kept; the text ends with a NUL there.
  * Writes nothing itself (a terminal or console echoes what is typed). The
  * line ending (CR LF) is removed; a CR without its LF, leading and
  * trailing blanks, and every other byte stay as typed.
- * - A line that does not fit keeps its first `maxChars` - 1 characters;
- *   the rest of it, through its line break, is read from the console and
- *   thrown away, so the next read starts at the next line. The console's
- *   input mode is set to 0 for that and put back before the call returns.
- *   A result of `maxChars` - 1 does not tell whether the line was cut.
- * - At end of input (no character read) it returns 0 and the text is
+ * - A line that does not fit keeps its first `maxChars` - 1 bytes; the
+ *   rest of it, through its line break, is read from the console and
+ *   thrown away, so the next read starts at the next line. The cut may
+ *   fall inside a character of several bytes (UTF-8), leaving only its
+ *   first bytes at the end of the text. The console's input mode is set
+ *   to 0 for the discarding and put back before the call returns. A
+ *   result of `maxChars` - 1 does not tell whether the line was cut.
+ * - At end of input (no byte read) it returns 0 and the text is
  *   empty, as for an empty line. A last line with no line break is kept as
  *   it stands. A Windows console has no end of input.
  * - A `maxChars` of 0 returns 0 and touches neither the buffer nor the
- *   console. The console reads at most 4294967295 characters at a time, so
- *   a larger capacity is used as that. */
+ *   console. The console reads at most 4294967295 bytes at a time, so a
+ *   larger capacity is used as that. */
 uint64_t GetLine(uint64_t maxChars, char *buffer);
 
 /* The result of GetSigned64: the value, and whether the line was bad. */
@@ -90,10 +100,10 @@ typedef struct Signed64Result {
     bool errorFlag;
 } Signed64Result;
 
-/* Reads one line (at most 79 characters of it are looked at; the rest is
+/* Reads one line (at most 79 bytes of it are looked at; the rest is
  * discarded) and converts it to a signed 64-bit integer: blanks and tabs
  * in front are skipped, one "+" or "-" may come next, then the digits,
- * which end at the first other character; whatever follows is ignored.
+ * which end at the first other byte; whatever follows is ignored.
  * - An empty line, a line of only blanks and tabs, or end of input gives 0
  *   with errorFlag clear, and writes nothing. Once the input has ended
  *   every call gives that at once: a loop that asks again needs a way out

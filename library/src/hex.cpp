@@ -30,7 +30,7 @@ inline void EightDigits(uint32_t v, char *out) {
 
 } // namespace
 
-extern "C" void PutHexSized(uint64_t value, uint64_t size) {
+void console_detail::PutHexSized(uint64_t value, uint64_t size) {
     uint64_t digits = 16;
     if (size == 1) {
         value &= 0xFFu;
@@ -47,10 +47,14 @@ extern "C" void PutHexSized(uint64_t value, uint64_t size) {
     WriteText(hexBuffer + 16 - digits, digits);
 }
 
+extern "C" void PutHexSized(uint64_t value, uint64_t size) {
+    console_detail::PutHexSized(value, size);
+}
+
 extern "C" void PutHex32(uint64_t value) {
-    PutHexSized(value, 4);
+    console_detail::PutHexSized(value, 4);
 }
 
 extern "C" void PutHex64(uint64_t value) {
-    PutHexSized(value, 8);
+    console_detail::PutHexSized(value, 8);
 }

@@ -2,16 +2,19 @@
 #include "internal.h"
 
 using console_detail::IsDigitByte;
+using console_detail::WriteText;
 
 namespace {
 
 char lineBuffer[81];
 const char formatMessage[] = " <invalid signed integer format>";
 const char overflowMessage[] = " <64-bit signed integer overflow>";
+const char lineBreak[] = "\r\n";
 
-Signed64Result Fail(const char *message) {
-    PutText(message);
-    PutNewline();
+// Writes a message and then the line break, as PutText and PutNewline do.
+template <uint64_t size> Signed64Result Fail(const char (&message)[size]) {
+    WriteText(message, size - 1);
+    WriteText(lineBreak, 2);
     return Signed64Result{0, true};
 }
 
@@ -54,6 +57,6 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
 } // namespace
 
 extern "C" Signed64Result GetSigned64(void) {
-    const uint64_t count = GetLine(80, lineBuffer);
+    const uint64_t count = console_detail::GetLine(80, lineBuffer);
     return ScanSigned64(count, lineBuffer);
 }

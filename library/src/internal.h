@@ -9,7 +9,27 @@
 
 #include "console.h"
 
+// Nothing here is part of the interface: where the object format knows
+// visibility (ELF), a shared object built with the archive exports none
+// of it.
+#if defined(__ELF__)
+#pragma GCC visibility push(hidden)
+#endif
+
 namespace console_detail {
+
+// The library's own operations, for its calls between them. The public
+// operations are global names that a program may define as well, and a
+// call that went by the public name would then reach the program's
+// function. A C program cannot define these names. Each is defined in the
+// same file as its public operation, which calls it: wherever the library
+// needs one, the public operation comes along, and a namesake of it in the
+// program fails to link with an error that names the clash instead of
+// taking the library's place.
+uint64_t GetLine(uint64_t maxChars, char *buffer);
+uint64_t TextLength(const char *text);
+void PutHexSized(uint64_t value, uint64_t size);
+uint64_t NextRandom();
 
 // Console handles, obtained at the first console operation.
 extern unsigned char consoleReady;
@@ -45,5 +65,9 @@ inline bool IsDigitByte(char ch) {
 }
 
 } // namespace console_detail
+
+#if defined(__ELF__)
+#pragma GCC visibility pop
+#endif
 
 #endif

@@ -31,7 +31,7 @@ void DiscardRestOfLine() {
 
 } // namespace
 
-extern "C" uint64_t GetLine(uint64_t maxChars, char *buffer) {
+uint64_t console_detail::GetLine(uint64_t maxChars, char *buffer) {
     if (maxChars == 0)
         return 0;
     if (consoleReady == 0)
@@ -68,4 +68,8 @@ extern "C" uint64_t GetLine(uint64_t maxChars, char *buffer) {
     buffer[charsRead] = '\0';
     DiscardRestOfLine();
     return charsRead;
+}
+
+extern "C" uint64_t GetLine(uint64_t maxChars, char *buffer) {
+    return console_detail::GetLine(maxChars, buffer);
 }

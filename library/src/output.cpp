@@ -1,21 +1,7 @@
-// Console handles, obtained on first use, and text output.
+// Text output.
 #include "internal.h"
 
-namespace console_detail {
-
-unsigned char consoleReady;
-HANDLE inputHandle;
-HANDLE outputHandle;
-
-void OpenConsoleHandles() {
-    inputHandle = GetStdHandle(STD_INPUT_HANDLE);
-    outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
-    consoleReady = 1;
-}
-
-} // namespace console_detail
-
-using namespace console_detail;
+using console_detail::WriteText;
 
 namespace {
 
@@ -23,25 +9,8 @@ const char lineBreak[] = "\r\n";
 
 } // namespace
 
-namespace console_detail {
-
-DWORD charsWritten;
-
-void WriteLong(const char *text, uint64_t length) {
-    // A console write takes a 32-bit count: a text of 4 GiB or more goes
-    // out in as many writes as it needs.
-    do {
-        const DWORD count = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(length);
-        WriteConsoleA(outputHandle, text, count, &charsWritten, nullptr);
-        text += count;
-        length -= count;
-    } while (length != 0);
-}
-
-} // namespace console_detail
-
 extern "C" void PutText(const char *text) {
-    WriteText(text, TextLength(text));
+    WriteText(text, console_detail::TextLength(text));
 }
 
 extern "C" void PutNewline(void) {

@@ -15,15 +15,19 @@ SYSTEMTIME clockTime;
 // (memory renaming) were seen to do it for such an address and not for
 // one relative to the instruction pointer: 1.1 ns a call against 2.6 ns
 // on the machine of docs/performance.md.
-extern "C" uint64_t NextRandom(void) {
+uint64_t console_detail::NextRandom() {
     uint64_t *state = &randomSeed;
     __asm__("" : "+r"(state));
     *state = *state * 214013u + 2531011u;
     return *state >> 8 | *state << 56;
 }
 
+extern "C" uint64_t NextRandom(void) {
+    return console_detail::NextRandom();
+}
+
 extern "C" uint64_t RandomBelow(uint64_t n) {
-    const uint64_t r = NextRandom();
+    const uint64_t r = console_detail::NextRandom();
     return n == 0 ? r : r % n;
 }
 

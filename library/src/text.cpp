@@ -147,7 +147,7 @@ READS_ALIGNED_BLOCKS uint64_t StopOfUnalike(const unsigned char *a, const unsign
 
 } // namespace
 
-extern "C" READS_ALIGNED_BLOCKS uint64_t TextLength(const char *text) {
+READS_ALIGNED_BLOCKS uint64_t console_detail::TextLength(const char *text) {
     const __m128i *block = BlockOf(text);
     // The first block: the bytes in it before the text are shifted out.
     unsigned nul = NulMask(block) >> OffsetInBlock(text);
@@ -170,7 +170,7 @@ extern "C" READS_ALIGNED_BLOCKS uint64_t TextLength(const char *text) {
 // written: a target that lies below an overlapping source gets a correct
 // copy, as with a copy of one byte at a time.
 extern "C" void TextCopy(const char *source, char *target) {
-    const uint64_t count = TextLength(source) + 1;
+    const uint64_t count = console_detail::TextLength(source) + 1;
     if (count < 16) {
         for (uint64_t i = 0; i < count; ++i)
             target[i] = source[i];
@@ -196,7 +196,7 @@ extern "C" READS_ALIGNED_BLOCKS int TextCompare(const char *first, const char *s
 
 #else
 
-extern "C" uint64_t TextLength(const char *text) {
+uint64_t console_detail::TextLength(const char *text) {
     uint64_t length = 0;
     while (text[length] != '\0')
         ++length;
@@ -204,7 +204,7 @@ extern "C" uint64_t TextLength(const char *text) {
 }
 
 extern "C" void TextCopy(const char *source, char *target) {
-    const uint64_t count = TextLength(source) + 1;
+    const uint64_t count = console_detail::TextLength(source) + 1;
     for (uint64_t i = 0; i < count; ++i)
         target[i] = source[i];
 }
@@ -220,6 +220,10 @@ extern "C" int TextCompare(const char *first, const char *second) {
 }
 
 #endif
+
+extern "C" uint64_t TextLength(const char *text) {
+    return console_detail::TextLength(text);
+}
 
 extern "C" bool IsDecimalDigit(char ch) {
     return console_detail::IsDigitByte(ch);

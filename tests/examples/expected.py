@@ -1,6 +1,7 @@
 """What the example programs (examples/) show, for the tests that type into
-them natively and under Wine: the game, the converter and the greeting as
-they should behave, written down from their descriptions."""
+them natively and under Wine: the game, the converter, the greeting and
+the adder in assembly as they should behave, written down from their
+descriptions."""
 
 FORMAT = b" <invalid signed integer format>\r\n"
 OVERFLOW = b" <64-bit signed integer overflow>\r\n"
@@ -66,11 +67,32 @@ def conversion(value):
 
 def greeting(name, city, echo=False):
     """What greet shows when the two lines typed are `name` and `city`:
-    each cut to the 7 characters that its buffer of 8 holds. With `echo`
+    each cut to the 7 bytes that its buffer of 8 holds. With `echo`
     the typed lines show, as on a terminal."""
     shown_name = name + b"\r\n" if echo else b""
     shown_city = city + b"\r\n" if echo else b""
     return (b"Hello! What is your name? " + shown_name +
             b"Nice to meet you, " + name[:7] + b".\r\n" +
-            b"Kept " + signed(len(name[:7])) + b" characters; there is room for +7.\r\n" +
+            b"Kept " + signed(len(name[:7])) + b" bytes; there is room for +7.\r\n" +
             b"Where do you live? " + shown_city + city[:7] + b" is a fine place.\r\n")
+
+
+# The program in assembly (Windows only)
+
+def addition(first, second, echo):
+    """What sum shows when the lines typed for its first and its second
+    integer are `first` and `second`: lists of (line, what it reads as),
+    where every entry but the last is FORMAT or OVERFLOW and is asked
+    again. With `echo` the typed lines show, as on a console."""
+    shown = b"Two integers to add.\r\n"
+    total = 0
+    for prompt, entries in ((b"first? ", first), (b"second? ", second)):
+        for line, meaning in entries:
+            shown += prompt + (line + b"\r\n" if echo else b"")
+            if meaning in (FORMAT, OVERFLOW):
+                shown += meaning
+            else:
+                total += meaning
+    if -2**63 <= total < 2**63:
+        return shown + b"sum: " + signed(total) + b"\r\n"
+    return shown + b"The sum is out of range.\r\n"

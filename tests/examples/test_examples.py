@@ -211,12 +211,7 @@ class GreetTest(unittest.TestCase):
         term.expect(b"live? ")
         term.type(b"Rome\r")
         self.assertEqual(term.finish(), 0)
-        self.assertEqual(term.screen(),
-                         b"Hello! What is your name? Bartholomew\r\n"
-                         b"Nice to meet you, Barthol.\r\n"
-                         b"Kept +7 characters; there is room for +7.\r\n"
-                         b"Where do you live? Rome\r\n"
-                         b"Rome is a fine place.\r\n")
+        self.assertEqual(term.screen(), greeting(b"Bartholomew", b"Rome", echo=True))
         # Cutting the name switched the terminal's line input off for a
         # moment; the program leaves it as it found it.
         self.assertEqual(term.settings_after_exit, before)

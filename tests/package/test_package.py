@@ -2,7 +2,9 @@
 into a fresh prefix, the files it puts there, and a project outside the
 source tree (tests/consumer) that links the library through CMake's
 find_package, through pkg-config and through add_subdirectory, in C11 and
-in C++17, and runs.
+in C++17, and runs; a build of the library alone, with none of the tools
+that only the tests need; and programs with functions of their own named
+like the library's operations.
 
 Each test installs and builds in a temporary folder of its own."""
 import os
@@ -28,12 +30,15 @@ TOOLCHAIN_FILE = os.environ.get("TOOLCHAIN_FILE", "")
 CONSUMER_SOURCE = os.path.join(SOURCE_DIR, "tests", "consumer")
 
 # What a consumer program shows for the typed line "-42", per language: its
-# language and standard, then the number in decimal and in hexadecimal.
+# language and standard, the version of the library as the build found it
+# and as the header's macros give it (both this build's version), then the
+# number in decimal and in hexadecimal.
 TYPED = b"-42\n"
-SHOWN = {
-    "C": b"C +201112\r\nnumber? -42 = FFFFFFFFFFFFFFD6 ok\r\n",
-    "CXX": b"C++ +201703\r\nnumber? -42 = FFFFFFFFFFFFFFD6 ok\r\n",
-}
+STANDARD = {"C": b"C +201112", "CXX": b"C++ +201703"}
+VERSION_SHOWN = (b"console %s, header " % VERSION.encode() +
+                 b".".join(b"%+d" % int(part) for part in VERSION.split(".")))
+SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42 = FFFFFFFFFFFFFFD6 ok\r\n"
+         for language, standard in STANDARD.items()}
 PROGRAM = {"C": "consumer_c", "CXX": "consumer_cxx"}
 # The consumer ends through ExitProcess with this status.
 EXIT_STATUS = 7
@@ -49,7 +54,28 @@ INSTALLED_FILES = {
     "lib/cmake/console/consoleTargets.cmake",
     "lib/pkgconfig/console.pc",
     "lib/pkgconfig/console-streams.pc",
+    "share/doc/console/LICENSE",
+    "share/doc/console/CHANGELOG.md",
 }
+
+# Programs with a namesake of a library operation (tests/consumer/namesake.c,
+# compiled with -DOWN_<name>): what each reads, and what it shows when it
+# links, the library's output and the program's closing line break.
+FORMAT = b" <invalid signed integer format>\r\n"
+NAMESAKES = [
+    # namesake, typed, shown
+    ("GetLine", b"-42\n", b"-42\r\n"),
+    ("TextLength", b"", b"text\r\n"),
+    ("PutText", b"x\n", FORMAT + b"-42000000FF\r\n"),
+    ("PutHexSized", b"", b"00000000000000FF\r\n"),
+    # 0xC0000000000029E2, the first value from the load state, modulo 1000.
+    ("NextRandom", b"", b"434\r\n"),
+]
+
+
+def link_clash(output, name):
+    """Whether a linker's output reports two definitions of `name`."""
+    return re.search(rf"(multiple definition of|duplicate symbol:) [`'\"]?{name}\b", output)
 
 
 def run(args, **kwargs):
@@ -69,9 +95,19 @@ class Workspace(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="console-package-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         self.prefix = os.path.join(self.root, "prefix")
-        run([CMAKE, "--install", BUILD_DIR, "--prefix", self.prefix])
+        self.install()
         self.consumer = os.path.join(self.root, "consumer")
         shutil.copytree(CONSUMER_SOURCE, self.consumer)
+
+    def install(self):
+        run([CMAKE, "--install", BUILD_DIR, "--prefix", self.prefix])
+
+    def compiler_flags(self):
+        """The compiler and linker flags of the installed library, from
+        console.pc, and the version it names, as the consumer needs it."""
+        version = self.pkg_config("--modversion")[0]
+        return ([f'-DCONSUMER_PACKAGE_VERSION="{version}"', *self.pkg_config("--cflags")],
+                self.pkg_config("--libs"))
 
     def configure(self, name, *definitions):
         """Configures the consumer project in a build folder `name`; returns
@@ -115,12 +151,35 @@ class Workspace(unittest.TestCase):
                 found.add(os.path.relpath(os.path.join(folder, name), self.prefix))
         return found
 
-    def check_program(self, path, language):
-        result = subprocess.run([path], input=TYPED, stdout=subprocess.PIPE,
+    def check_program(self, path, language, typed=TYPED, shown=None, status=EXIT_STATUS):
+        result = subprocess.run([path], input=typed, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.stdout, SHOWN[language], path)
+        self.assertEqual(result.stdout, SHOWN[language] if shown is None else shown, path)
         self.assertEqual(result.stderr, b"", path)
-        self.assertEqual(result.returncode, EXIT_STATUS, path)
+        self.assertEqual(result.returncode, status, path)
+
+    def check_namesakes(self, compiler, check_run, *flags):
+        """Builds tests/consumer/namesake.c once per case of NAMESAKES with
+        `compiler`, `flags` and the installed library. Each either fails to
+        link with an error naming the clash, or links, and then
+        check_run(program, typed, shown) runs it. Returns the names that
+        clashed."""
+        cflags, libs = self.compiler_flags()
+        clashed = []
+        for name, typed, shown in NAMESAKES:
+            with self.subTest(namesake=name):
+                program = os.path.join(self.root, f"namesake_{name}")
+                result = subprocess.run(
+                    [compiler, "-std=c11", "-Wall", "-Wextra", "-Werror", *cflags,
+                     f"-DOWN_{name}", os.path.join(self.consumer, "namesake.c"), "-o", program,
+                     *flags, *libs], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                output = result.stdout.decode(errors="replace")
+                if result.returncode != 0:
+                    self.assertTrue(link_clash(output, name), output)
+                    clashed.append(name)
+                else:
+                    check_run(program, typed, shown)
+        return clashed
 
 
 class PackageFilesTest(Workspace):
@@ -130,6 +189,11 @@ class PackageFilesTest(Workspace):
         per_config = {f for f in found if re.fullmatch(r"lib/cmake/console/consoleTargets-\w+\.cmake", f)}
         self.assertEqual(len(per_config), 1, sorted(found))
         self.assertEqual(found - per_config, INSTALLED_FILES)
+
+    def test_changelog_begins_with_this_version(self):
+        with open(os.path.join(self.prefix, "share", "doc", "console", "CHANGELOG.md")) as file:
+            releases = re.findall(r"^## (\S+)", file.read(), re.M)
+        self.assertEqual(releases[:1], [VERSION])
 
     def test_exported_targets_are_the_library_and_the_stand_in(self):
         targets = self.cmake_files()["consoleTargets.cmake"]
@@ -206,8 +270,7 @@ class PkgConfigTest(Workspace):
     """The compiler driven directly with the flags that pkg-config gives."""
 
     def test_c11_and_cxx17_programs(self):
-        cflags = self.pkg_config("--cflags")
-        libs = self.pkg_config("--libs")
+        cflags, libs = self.compiler_flags()
         for language, compiler, standard, source in (("C", CC, "-std=c11", "main.c"),
                                                       ("CXX", CXX, "-std=c++17", "main.cpp")):
             with self.subTest(language=language):
@@ -224,12 +287,61 @@ class SubdirectoryTest(Workspace):
         for language in ("C", "CXX"):
             with self.subTest(language=language):
                 self.check_program(os.path.join(build, PROGRAM[language]), language)
-        # A project that is not the top level builds neither its tests nor
-        # its examples, and installs nothing of its own.
-        for folder in ("tests", "examples"):
-            with self.subTest(folder=folder):
-                self.assertFalse(os.path.exists(os.path.join(build, "console", folder)))
+        # A project that is not the top level defines no program (neither
+        # Project nor an example, test, benchmark or fuzz target), and all
+        # its names are its own; its part of the default build is the
+        # library and the stand-in; it installs nothing.
+        with open(os.path.join(build, "console-targets.txt")) as file:
+            targets = dict(line.split() for line in file)
+        self.assertIn("console", targets)
+        self.assertEqual([t for t, kind in targets.items() if kind == "EXECUTABLE"], [])
+        self.assertEqual([t for t in targets if not t.startswith("console")], [])
+        built = set()
+        for folder, folders, names in os.walk(os.path.join(build, "console")):
+            folders[:] = [f for f in folders if f != "CMakeFiles"]
+            for name in names:
+                path = os.path.join(folder, name)
+                if name.endswith(".a") or os.access(path, os.X_OK):
+                    built.add(os.path.relpath(path, os.path.join(build, "console")))
+        self.assertEqual(built, {"library/libconsole.a", "platform/libconsole_platform.a"})
         self.assertFalse(os.path.exists(os.path.join(build, "console", "console.pc")))
+
+
+class NamesakeTest(Workspace):
+    def test_a_namesake_in_the_program_never_replaces_the_library_s_own(self):
+        def check_run(program, typed, shown):
+            self.check_program(program, None, typed, shown, status=0)
+
+        clashed = self.check_namesakes(CC, check_run)
+        # The library's calls between operations go through names of its
+        # own; which files it pulls in decides between the two outcomes.
+        self.assertEqual(clashed, ["GetLine", "TextLength", "PutHexSized", "NextRandom"])
+
+
+class LeanBuildTest(Workspace):
+    """The library built as the README says to install it: tests and
+    benchmarks off (the release preset), with GoogleTest, Google Benchmark
+    and Python out of reach. It configures, builds and installs, and the
+    consumer builds against what it installed."""
+
+    def install(self):
+        build = os.path.join(self.root, "lean")
+        args = [CMAKE, "--preset", "release", "-B", build,
+                f"-DCMAKE_C_COMPILER={CC}", f"-DCMAKE_CXX_COMPILER={CXX}",
+                *(f"-DCMAKE_DISABLE_FIND_PACKAGE_{name}=ON"
+                  for name in ("GTest", "benchmark", "Python3"))]
+        if MAKE_PROGRAM:
+            args.append(f"-DCMAKE_MAKE_PROGRAM={MAKE_PROGRAM}")
+        run(args, cwd=SOURCE_DIR)
+        run([CMAKE, "--build", build, "-j", "2"])
+        run([CMAKE, "--install", build, "--prefix", self.prefix])
+
+    def test_installs_the_package_and_a_consumer_builds_against_it(self):
+        found = self.installed_files()
+        per_config = {f for f in found if re.fullmatch(r"lib/cmake/console/consoleTargets-\w+\.cmake", f)}
+        self.assertEqual(found - per_config, INSTALLED_FILES)
+        build = self.build("build", "-DCONSUMER_LANGUAGES=C", f"-DCMAKE_PREFIX_PATH={self.prefix}")
+        self.check_program(os.path.join(build, PROGRAM["C"]), "C")
 
 
 if __name__ == "__main__":

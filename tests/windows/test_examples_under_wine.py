@@ -8,7 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
 
-from expected import FORMAT, OVERFLOW, conversion, game, greeting  # noqa: E402
+from expected import FORMAT, OVERFLOW, addition, conversion, game, greeting  # noqa: E402
 from expected import BYE, CONVERT_INTRO, CONVERT_PROMPT  # noqa: E402
 from wine import SERVICES, Pane, imports, render, symbols, tool  # noqa: E402
 from wine import OBJDUMP  # noqa: E402
@@ -16,6 +16,7 @@ from wine import OBJDUMP  # noqa: E402
 GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
 GREET = os.environ.get("GREET_EXE", "")
+SUM = os.environ.get("SUM_EXE", "")
 
 
 def ends_with(rows, expected):
@@ -23,17 +24,39 @@ def ends_with(rows, expected):
 
 
 class ExamplesUnderWineTest(unittest.TestCase):
-    def test_greet_has_no_c_runtime(self):
+    def test_programs_with_no_c_runtime(self):
         # Only kernel services are imported: no C runtime DLL, and the entry
-        # is GreetEntry of a console program.
-        table = imports(GREET)
-        self.assertEqual(set(table), {"KERNEL32.dll"})
-        self.assertLessEqual(table["KERNEL32.dll"], SERVICES)
-        headers = tool(OBJDUMP, "-p", GREET)
-        self.assertRegex(headers, r"Subsystem\s+00000003")
-        entry = int(re.search(r"AddressOfEntryPoint\s+([0-9a-fA-F]+)", headers).group(1), 16)
-        base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", headers).group(1), 16)
-        self.assertEqual(base + entry, symbols(GREET)["GreetEntry"])
+        # is the program's own, of a console program.
+        for program, entry_name in ((GREET, "GreetEntry"), (SUM, "SumEntry")):
+            with self.subTest(program=program):
+                table = imports(program)
+                self.assertEqual(set(table), {"KERNEL32.dll"})
+                self.assertLessEqual(table["KERNEL32.dll"], SERVICES)
+                headers = tool(OBJDUMP, "-p", program)
+                self.assertRegex(headers, r"Subsystem\s+00000003")
+                entry = int(re.search(r"AddressOfEntryPoint\s+([0-9a-fA-F]+)", headers).group(1), 16)
+                base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", headers).group(1), 16)
+                self.assertEqual(base + entry, symbols(program)[entry_name])
+
+    def test_sum_in_assembly(self):
+        # Each typed line waits for its prompt; bad lines are asked again.
+        cases = [
+            ([(b"abc", FORMAT), (b"40", 40)], [(b"99999999999999999999", OVERFLOW), (b"2", 2)]),
+            ([(b"-9223372036854775808", -2**63)], [(b"-1", -1)]),
+        ]
+        for first, second in cases:
+            with self.subTest(first=first, second=second):
+                shown = addition(first, second, echo=True)
+                with Pane(SUM, []) as pane:
+                    pane.wait_until_console_ready()
+                    for prompt, entries in ((b"first? ", first), (b"second? ", second)):
+                        for line, _ in entries:
+                            upto = shown[:shown.index(prompt + line + b"\r\n") + len(prompt)]
+                            pane.wait_for(lambda rows: rows == render(upto), f"{upto!r}")
+                            pane.type_line(line.decode())
+                    rows, status = pane.wait_for_exit()
+                self.assertEqual(rows, render(shown))
+                self.assertEqual(status, 0)
 
     def test_greet_cuts_the_name_and_starts_the_next_line_afresh(self):
         with Pane(GREET, []) as pane:

@@ -1,7 +1,8 @@
 """The Windows build installed (`cmake --install` into a fresh prefix): its
-files, its exported targets and console.pc, and the consumer project
+files, its exported targets and console.pc, the consumer project
 (tests/consumer) cross-built against it through find_package and through
-pkg-config, then run under Wine on a console."""
+pkg-config, and programs with namesakes of library operations, then run
+under Wine on a console."""
 import os
 import re
 import sys
@@ -9,7 +10,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
 
-from test_package import CC, CXX, EXIT_STATUS, PROGRAM, TYPED, Workspace, run  # noqa: E402
+from test_package import (CC, CXX, EXIT_STATUS, PROGRAM, STANDARD, TYPED,  # noqa: E402
+                          VERSION_SHOWN, Workspace, run)
 from test_package import SHOWN as SHOWN_ON_PIPES  # noqa: E402
 from wine import Pane, keep_wine_server, render, run_on_pipes  # noqa: E402
 
@@ -23,14 +25,14 @@ INSTALLED_FILES = {
     "lib/cmake/console/consoleTargets.cmake",
     "lib/pkgconfig/console.pc",
     "lib/pkgconfig/console-streams.pc",
+    "share/doc/console/LICENSE",
+    "share/doc/console/CHANGELOG.md",
 }
 
 # What a consumer program shows on a console when "-42" is typed: the
 # echoed line comes between the prompt and the answer.
-SHOWN = {
-    "C": b"C +201112\r\nnumber? -42\r\n-42 = FFFFFFFFFFFFFFD6 ok\r\n",
-    "CXX": b"C++ +201703\r\nnumber? -42\r\n-42 = FFFFFFFFFFFFFFD6 ok\r\n",
-}
+SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42\r\n-42 = FFFFFFFFFFFFFFD6 ok\r\n"
+         for language, standard in STANDARD.items()}
 
 
 class WindowsPackageTest(Workspace):
@@ -77,14 +79,28 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(status, EXIT_STATUS)
 
     def test_consumer_through_pkg_config(self):
-        cflags = self.pkg_config("--cflags")
-        libs = self.pkg_config("--libs")
+        cflags, libs = self.compiler_flags()
         for language, compiler, standard, source in (("C", CC, "-std=c11", "main.c"),
                                                       ("CXX", CXX, "-std=c++17", "main.cpp")):
             program = os.path.join(self.root, PROGRAM[language] + ".exe")
             run([compiler, standard, "-Wall", "-Wextra", "-Werror", *cflags,
                  os.path.join(self.consumer, source), "-o", program, "-static", *libs])
             self.check_under_wine(program, language)
+
+    def test_a_namesake_in_the_program_never_replaces_the_library_s_own(self):
+        def check_run(program, typed, shown):
+            # A program that reads writes nothing before: the echoed line
+            # comes first.
+            with Pane(program + ".exe", []) as pane:
+                pane.wait_until_console_ready()
+                if typed:
+                    pane.type_line(typed.decode().rstrip("\n"))
+                rows, status = pane.wait_for_exit()
+            self.assertEqual(rows, render(typed.replace(b"\n", b"\r\n") + shown))
+            self.assertEqual(status, 0)
+
+        clashed = self.check_namesakes(CC, check_run, "-static")
+        self.assertEqual(clashed, ["GetLine", "TextLength", "PutHexSized", "NextRandom"])
 
 
 if __name__ == "__main__":
