@@ -38,12 +38,6 @@ inline void WriteText(const char *text, uint64_t length) {
         WriteLong(text, length);
 }
 
-// True exactly for the bytes "0" to "9": IsDecimalDigit, for the
-// library's own use where a call would cost more than the test.
-inline bool IsDigitByte(char ch) {
-    return static_cast<unsigned char>(static_cast<unsigned char>(ch) - '0') <= 9;
-}
-
 } // namespace console_detail
 
 #endif

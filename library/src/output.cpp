@@ -6,26 +6,13 @@ namespace console_detail {
 unsigned char consoleReady;
 HANDLE inputHandle;
 HANDLE outputHandle;
+DWORD charsWritten;
 
 void OpenConsoleHandles() {
     inputHandle = GetStdHandle(STD_INPUT_HANDLE);
     outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
     consoleReady = 1;
 }
-
-} // namespace console_detail
-
-using namespace console_detail;
-
-namespace {
-
-const char lineBreak[] = "\r\n";
-
-} // namespace
-
-namespace console_detail {
-
-DWORD charsWritten;
 
 void WriteLong(const char *text, uint64_t length) {
     // A console write takes a 32-bit count: a text of 4 GiB or more goes
@@ -40,10 +27,16 @@ void WriteLong(const char *text, uint64_t length) {
 
 } // namespace console_detail
 
+namespace {
+
+const char lineBreak[] = "\r\n";
+
+} // namespace
+
 extern "C" void PutText(const char *text) {
-    WriteText(text, TextLength(text));
+    console_detail::WriteText(text, TextLength(text));
 }
 
 extern "C" void PutNewline(void) {
-    WriteText(lineBreak, 2);
+    console_detail::WriteText(lineBreak, 2);
 }
