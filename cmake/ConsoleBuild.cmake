@@ -10,11 +10,17 @@ target_compile_options(console_warnings INTERFACE
 
 # Sanitizers, for the targets that link this: in a CONSOLE_SANITIZE build
 # they are built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Their runtime reaches every program that links such code, also through
+# a static library, except a program with the target property
+# CONSOLE_NO_SANITIZERS: one that starts with no runtime that could host
+# them (console_entry_program ... STATIC), and so must take none of that
+# code.
 add_library(console_sanitize INTERFACE)
 if(CONSOLE_SANITIZE)
   target_compile_options(console_sanitize INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(console_sanitize INTERFACE -fsanitize=address,undefined)
+  target_link_options(console_sanitize INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:CONSOLE_NO_SANITIZERS>>>:-fsanitize=address,undefined>)
   # The fuzzers steer by the coverage of everything they run.
   if(CONSOLE_FUZZ)
     target_compile_options(console_sanitize INTERFACE -fsanitize=fuzzer-no-link)
@@ -50,9 +56,10 @@ endif()
 # calls nothing of the C library that needs the C library's own start-up:
 # the stand-in's ExitProcess alone (Project). Without STATIC the dynamic
 # loader initialises the C library, which the stand-in's console services
-# need. A static program has no runtime that could host the sanitizers:
-# it takes the stand-in's plain build where the build is sanitized, which
-# must come first on its link line (link the library after this call).
+# need. A static program has no runtime that could host the sanitizers
+# (CONSOLE_NO_SANITIZERS): where the build is sanitized it takes the
+# stand-in's plain build, which comes first on its link line, so that
+# nothing sanitized is linked in (link the library after this call).
 function(console_entry_program target entry)
   cmake_parse_arguments(PARSE_ARGV 2 arg "STATIC" "" "")
   target_link_libraries(${target} PRIVATE console_freestanding)
@@ -66,6 +73,7 @@ function(console_entry_program target entry)
     target_link_libraries(${target} PRIVATE kernel32)
   elseif(arg_STATIC)
     target_link_options(${target} PRIVATE -static -nostartfiles -Wl,--entry=${entry})
+    set_target_properties(${target} PROPERTIES CONSOLE_NO_SANITIZERS ON)
     target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:console_platform_plain>)
   else()
     target_link_options(${target} PRIVATE -nostartfiles -Wl,--entry=${entry})

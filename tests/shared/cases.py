@@ -1,11 +1,13 @@
-"""The table of console cases, shared by every platform: the native build
-through pipes and a pseudo-terminal, and the Windows build under Wine in a
-terminal.
+"""Tables that the test suites share: the two messages of integer input,
+the integer-input cases, and the console cases. The whole-process tests
+run them through pipes and a pseudo-terminal, the example tests type the
+integer cases into the converter, and the Windows build runs them under
+Wine in a terminal.
 
-A case runs the console driver with `args` (see tests/driver) and goes
-through its `steps` in order: each step types a line (None: types nothing)
-and then expects the exact bytes the program writes after it. On a pipe
-the typed lines are the input, each ending in LF, and the output is
+A console case runs the console driver with `args` (see tests/driver) and
+goes through its `steps` in order: each step types a line (None: types
+nothing) and then expects the exact bytes the program writes after it. On
+a pipe the typed lines are the input, each ending in LF, and the output is
 compared byte for byte; on a terminal each line is typed and Enter
 pressed, and the screen shows the echoed line followed by the output.
 
@@ -14,10 +16,91 @@ at the start of a line on a POSIX terminal); the Windows console has no
 end of input, so they do not run there. `pipe_only` cases hold input that
 only a pipe can give.
 """
+import os
+import re
 from dataclasses import dataclass, field
 
-FORMAT = b" <invalid signed integer format>\r\n"
-OVERFLOW = b" <64-bit signed integer overflow>\r\n"
+
+def _messages():
+    """The two messages, as facts.h beside this file gives them to the C++
+    tests, each with the line break that follows it."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "facts.h")) as header:
+        found = dict(re.findall(r'^#define (\w+)_MESSAGE "(.*)"$', header.read(), re.M))
+    return found["FORMAT"].encode() + b"\r\n", found["OVERFLOW"].encode() + b"\r\n"
+
+
+FORMAT, OVERFLOW = _messages()
+
+# (typed line, what integer input reads it as: the value, or the message
+# it writes, giving 0 with the error indicator set)
+INTEGER_CASES = [
+    # Values: one optional sign, blanks and tabs in front, and whatever
+    # follows the digits ignored.
+    ("0", 0),
+    ("11", 11),
+    ("+7", 7),
+    ("-7", -7),
+    ("+0", 0),
+    ("-0", 0),
+    ("  42", 42),
+    ("\t-5", -5),
+    ("  +42", 42),
+    ("42  ", 42),
+    ("12abc", 12),
+    ("12 34", 12),
+    ("0" * 22 + "42", 42),  # leading zeros never overflow
+    # Empty and blank lines read as 0, with no message.
+    ("", 0),
+    ("   ", 0),
+    ("\t \t", 0),
+    # No digit right after the optional sign.
+    ("- 5", FORMAT),
+    ("abc", FORMAT),
+    ("+", FORMAT),
+    ("-", FORMAT),
+    ("+-5", FORMAT),
+    ("--5", FORMAT),
+    ("  -", FORMAT),
+    ("x12", FORMAT),
+    # The edges of the range, where the last digit decides.
+    ("9223372036854775807", 9223372036854775807),
+    ("9223372036854775806", 9223372036854775806),
+    ("9223372036854775799", 9223372036854775799),
+    ("922337203685477580", 922337203685477580),
+    ("9223372036854775808", OVERFLOW),
+    ("9223372036854775809", OVERFLOW),
+    ("9223372036854775810", OVERFLOW),
+    ("+9223372036854775808", OVERFLOW),
+    ("-9223372036854775807", -9223372036854775807),
+    ("-9223372036854775808", -9223372036854775808),
+    ("-9223372036854775808x", -9223372036854775808),
+    ("-00009223372036854775808", -9223372036854775808),
+    ("-9223372036854775799", -9223372036854775799),
+    ("-9223372036854775809", OVERFLOW),
+    ("-9223372036854775810", OVERFLOW),
+    ("-92233720368547758080", OVERFLOW),
+    ("-46116860184273879040", OVERFLOW),
+    ("18446744073709551615", OVERFLOW),
+    ("18446744073709551616", OVERFLOW),
+    ("99999999999999999999", OVERFLOW),
+    # Values around the widths of the hexadecimal forms.
+    ("1", 1),
+    ("-1", -1),
+    ("255", 255),
+    ("256", 256),
+    ("-128", -128),
+    ("300", 300),
+    ("65535", 65535),
+    ("65536", 65536),
+    ("4294967295", 4294967295),
+    ("4294967296", 4294967296),
+    ("-4294967296", -4294967296),
+    ("3735928559", 0xDEADBEEF),
+    # Only the first 79 characters of a line are looked at.
+    ("9" * 85, OVERFLOW),
+    ("-" + "0" * 78 + "5", 0),  # 80 characters: the 5 is cut off
+    ("0" * 78 + "5", 5),
+]
 
 
 @dataclass
@@ -35,43 +118,19 @@ class Case:
         return b"".join(out for _, out in self.steps)
 
 
-def _int(line, value, message=b""):
-    flag = b"error" if message else b"ok"
-    return (line, message + b"int " + value + b" " + flag + b"\r\n")
+def _int(line, meaning):
+    """A step of the console driver's "int" for one integer case."""
+    if isinstance(meaning, bytes):
+        return (line, meaning + b"int +0 error\r\n")
+    return (line, b"int %+d ok\r\n" % meaning)
 
 
-_INT_TABLE = [
-    _int("0", b"+0"),
-    _int("11", b"+11"),
-    _int("+7", b"+7"),
-    _int("-7", b"-7"),
-    _int("  42", b"+42"),
-    _int("\t-5", b"-5"),
-    _int("12abc", b"+12"),
-    _int("- 5", b"+0", FORMAT),
-    _int("abc", b"+0", FORMAT),
-    _int("+", b"+0", FORMAT),
-    _int("-", b"+0", FORMAT),
-    _int("9223372036854775807", b"+9223372036854775807"),
-    _int("9223372036854775808", b"+0", OVERFLOW),
-    _int("-9223372036854775808", b"-9223372036854775808"),
-    _int("-9223372036854775809", b"+0", OVERFLOW),
-    _int("-92233720368547758080", b"+0", OVERFLOW),
-    _int("-46116860184273879040", b"+0", OVERFLOW),
-    _int("9" * 85, b"+0", OVERFLOW),
-    _int("0" * 22 + "42", b"+42"),
-    _int("-0", b"+0"),
-    _int("12 34", b"+12"),
-    _int("+-5", b"+0", FORMAT),
-    _int("-" + "0" * 78 + "5", b"+0"),
-    _int("", b"+0"),
-    _int("   ", b"+0"),
-]
+_INT_TABLE = [_int(line, meaning) for line, meaning in INTEGER_CASES]
 
 CASES = [
     Case("integer input table", ["int"] * len(_INT_TABLE), _INT_TABLE),
     Case("integer input after an over-long line", ["int", "int"],
-         [_int("1" * 100, b"+0", OVERFLOW), _int("-3", b"-3")]),
+         [_int("1" * 100, OVERFLOW), _int("-3", -3)]),
     Case("line input with capacity 5", ["line:5"] * 6, [
         ("", b"line +0 []\r\n"),
         ("abc", b"line +3 [abc]\r\n"),

@@ -8,15 +8,11 @@ it (control characters in caret notation), then the bytes the program
 wrote, and the shell's rc=0. Cases that need an end of input, or input only
 a pipe can give, cannot run on a Windows console and are reported as
 skipped."""
-import os
 import re
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
-
-from cases import CASES  # noqa: E402
-from wine import DRIVER, Pane, render  # noqa: E402
+from cases import CASES
+from wine import DRIVER, Pane, render
 
 
 def echoed(line):

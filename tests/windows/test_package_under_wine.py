@@ -4,13 +4,10 @@ files, its exported targets and console.pc, and the consumer project
 pkg-config, then run under Wine on a console."""
 import os
 import re
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
-
-from test_package import CC, CXX, EXIT_STATUS, PROGRAM, Workspace, run  # noqa: E402
-from wine import Pane, render  # noqa: E402
+from test_package import CC, CXX, EXIT_STATUS, PROGRAM, Workspace, run
+from wine import Pane, render
 
 INSTALLED_FILES = {
     "include/console.h",
