@@ -72,8 +72,9 @@ TEST_F(LineInput, TypedLinesWithCapacityFive) {
             discarded += reads[i].bytes;
         }
         EXPECT_EQ(discarded, c.discarded) << "typed " << c.typed;
-        EXPECT_EQ(ModesSet(),
-                  c.discarded.empty() ? std::vector<DWORD>{} : (std::vector<DWORD>{0, console_double::kStartingMode}))
+        EXPECT_EQ(ModesSet(), c.discarded.empty()
+                                  ? std::vector<DWORD>{}
+                                  : (std::vector<DWORD>{0, console_double::kStartingMode}))
             << "typed " << c.typed;
         EXPECT_EQ(console_double::Unread(), "next\n")
             << "typed " << c.typed << ": the next read starts at the next line";
