@@ -38,6 +38,12 @@ inline void WriteText(const char *text, uint64_t length) {
         WriteLong(text, length);
 }
 
+// True exactly for the bytes "0" to "9"; the public IsDecimalDigit is this
+// test. Inline, so that integer input's digit loop makes no call per digit.
+inline bool IsDecimalDigit(char ch) {
+    return static_cast<unsigned char>(static_cast<unsigned char>(ch) - '0') <= 9;
+}
+
 } // namespace console_detail
 
 #endif
