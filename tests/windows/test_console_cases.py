@@ -1,4 +1,4 @@
-"""The shared table of console cases (tests/process/cases.py), run with the
+"""The shared table of console cases (tests/shared/cases.py), run with the
 Windows build of the console driver under Wine, in a terminal.
 
 Each step's line is typed and Enter pressed once the output of the step
