@@ -35,8 +35,7 @@ add_library(console_freestanding INTERFACE)
 target_compile_options(console_freestanding INTERFACE
   -ffreestanding -fno-builtin -fno-stack-protector -fno-asynchronous-unwind-tables
   "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>"
-  "$<$<COMPILE_LANG_AND_ID:C,GNU>:-fno-tree-loop-distribute-patterns>"
-  "$<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-tree-loop-distribute-patterns>")
+  "$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-fno-tree-loop-distribute-patterns>")
 
 if(WIN32)
   # The manifest of programs with their own entry is a resource.
