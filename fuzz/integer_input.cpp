@@ -6,6 +6,7 @@
 // input left for the next call and the console mode.
 #include "console.h"
 #include "console_double.h"
+#include "facts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,8 @@
 
 namespace {
 
-const std::string kFormat = " <invalid signed integer format>\r\n";
-const std::string kOverflow = " <64-bit signed integer overflow>\r\n";
+const std::string kFormat = FORMAT_MESSAGE "\r\n";
+const std::string kOverflow = OVERFLOW_MESSAGE "\r\n";
 const std::size_t kLooked = 79; // characters of a line that are looked at
 
 struct Outcome {
@@ -95,8 +96,9 @@ void Check(const std::string &line, const std::string &rest, bool atEnd = false)
         Fail(input, "written", expected.written, console_double::Output());
     if (console_double::Unread() != rest)
         Fail(input, "left for the next call", rest, console_double::Unread());
-    if (console_double::Mode() != 7)
-        Fail(input, "mode", "7", std::to_string(console_double::Mode()));
+    if (console_double::Mode() != console_double::kStartingMode)
+        Fail(input, "mode", std::to_string(console_double::kStartingMode),
+             std::to_string(console_double::Mode()));
 }
 
 } // namespace

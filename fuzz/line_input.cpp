@@ -12,10 +12,15 @@
 //              byte to repeat); cut short where the input ends
 //
 // The buffer is a heap block of exactly the capacity, so AddressSanitizer
-// sees any access outside it. The result, the text, the bytes past it, the
-// reads made (the discarding loop must stop at an LF, an empty read or a
-// failing one) and the mode afterwards are checked against what the reads
-// allow.
+// sees any access outside it. What GetLine gives is checked against what
+// the console's reads handed over, as properties that any right result
+// has: the text is the start of the first read up to the line break that
+// ends it (an LF, or a CR LF), or all of a read that did not fill the
+// buffer, or the buffer's capacity less one when it was filled; only then
+// are more reads made, one character each with the mode at 0, and the
+// last of them is the first that gave an LF, nothing, or failed. The
+// bytes past the text, the mode afterwards and the absence of writes are
+// checked too.
 #include "console.h"
 #include "console_double.h"
 
@@ -41,7 +46,7 @@ struct Read {
 
 struct Input {
     uint64_t capacity = 0;
-    DWORD mode = 7;
+    DWORD mode = console_double::kStartingMode;
     bool failGetMode = false;
     std::vector<Read> reads;
 };
@@ -73,43 +78,6 @@ Input Parse(const uint8_t *data, std::size_t size) {
         in.reads.push_back(read);
     }
     return in;
-}
-
-struct Expected {
-    uint64_t result;
-    std::string firstRead; // what the first read hands over
-    std::size_t reads;     // console reads made
-    bool discards;
-};
-
-// What the reads allow: the line ends at the first LF of the first read
-// (and at a CR just before it); without one a read that did not fill the
-// buffer is kept whole, and a full buffer keeps capacity - 1 characters and
-// discards one character at a time until an LF, an empty read or a
-// failure.
-Expected Model(const Input &in) {
-    Expected e{0, "", 1, false};
-    if (!in.reads.empty())
-        e.firstRead = in.reads[0].bytes.substr(0, in.capacity);
-    const std::string &r = e.firstRead;
-    const std::size_t lf = r.find('\n');
-    if (lf != std::string::npos) {
-        e.result = lf > 0 && r[lf - 1] == '\r' ? lf - 1 : lf;
-    } else if (r.size() < in.capacity) {
-        e.result = r.size();
-    } else {
-        e.result = in.capacity - 1;
-        e.discards = true;
-        for (std::size_t i = 1;; ++i) {
-            ++e.reads;
-            if (i >= in.reads.size())
-                break; // the series has run out: the input has ended
-            const Read &next = in.reads[i];
-            if (!next.ok || next.bytes.empty() || next.bytes[0] == '\n')
-                break;
-        }
-    }
-    return e;
 }
 
 [[noreturn]] void Fail(const Input &in, const char *what, uint64_t expected, uint64_t got) {
@@ -148,29 +116,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         Expect(in, "console calls with no room", 0, console_double::Calls().size());
         return 0;
     }
-    const Expected e = Model(in);
-    Expect(in, "result", e.result, result);
+    // What the first read handed over, as the scripted console recorded it.
+    const auto reads = console_double::CallsOf(Service::ReadConsoleA);
+    Expect(in, "console reads", 1, reads.size() >= 1);
+    Expect(in, "characters asked by the first read", in.capacity, reads[0].count);
+    const std::string &handed = reads[0].bytes;
+
     Expect(in, "result below the capacity", 1, result < in.capacity);
+    Expect(in, "result within what was read", 1, result <= handed.size());
     Expect(in, "NUL where the result says", 0, static_cast<unsigned char>(buffer[result]));
     for (uint64_t i = 0; i < result; ++i)
-        Expect(in, "kept byte", static_cast<unsigned char>(e.firstRead[i]),
+        Expect(in, "kept byte", static_cast<unsigned char>(handed[i]),
                static_cast<unsigned char>(buffer[i]));
     // Past the NUL only what the first read put there, and nothing past it.
     for (uint64_t i = result + 1; i < in.capacity; ++i)
         Expect(in, "byte past the text",
-               static_cast<unsigned char>(i < e.firstRead.size() ? e.firstRead[i] : kFill),
+               static_cast<unsigned char>(i < handed.size() ? handed[i] : kFill),
                static_cast<unsigned char>(buffer[i]));
 
-    const auto reads = console_double::CallsOf(Service::ReadConsoleA);
-    Expect(in, "console reads", e.reads, reads.size());
-    Expect(in, "characters asked by the first read", in.capacity, reads[0].count);
+    const std::string kept = handed.substr(0, result);
+    const std::string after = handed.substr(result);
+    const bool full = handed.find('\n') == std::string::npos && handed.size() == in.capacity;
+    if (handed.find('\n') != std::string::npos) {
+        // The line break that ends the line follows the text, and is not
+        // part of it: a CR just before the LF belongs to the line break.
+        Expect(in, "no LF in the text", std::string::npos, kept.find('\n'));
+        const bool lf = after.compare(0, 1, "\n") == 0;
+        Expect(in, "a line break after the text", 1, lf || after.compare(0, 2, "\r\n") == 0);
+        Expect(in, "the CR of a CR LF kept", 0, lf && !kept.empty() && kept.back() == '\r');
+    } else if (!full) {
+        Expect(in, "all of a read that did not fill the buffer", handed.size(), result);
+    } else {
+        Expect(in, "all the buffer holds before its NUL", in.capacity - 1, result);
+    }
+
+    // Only a full buffer with no LF makes more reads: one character each,
+    // with every mode flag off where the mode could be read, until the
+    // first that gives an LF, nothing, or fails (the scripted reads after
+    // the series has run out give nothing: the end of input).
+    if (!full)
+        Expect(in, "reads when nothing is discarded", 1, reads.size());
     const DWORD discardMode = in.failGetMode ? in.mode : 0;
     for (std::size_t i = 1; i < reads.size(); ++i) {
         Expect(in, "characters asked while discarding", 1, reads[i].count);
         Expect(in, "mode while discarding", discardMode, reads[i].mode);
+        const bool ends = i >= in.reads.size() || !in.reads[i].ok || reads[i].bytes.empty() ||
+                          reads[i].bytes == "\n";
+        Expect(in, "the discarding stops at the first LF, empty or failing read",
+               i + 1 == reads.size(), ends);
     }
+    if (full)
+        Expect(in, "discarding reads", 1, reads.size() >= 2);
+
     const auto modes = console_double::CallsOf(Service::SetConsoleMode);
-    Expect(in, "mode changes", e.discards && !in.failGetMode ? 2 : 0, modes.size());
+    Expect(in, "mode changes", full && !in.failGetMode ? 2 : 0, modes.size());
+    if (modes.size() == 2) {
+        Expect(in, "mode while discarding", 0, modes[0].mode);
+        Expect(in, "mode put back", in.mode, modes[1].mode);
+    }
     Expect(in, "mode afterwards", in.mode, console_double::Mode());
     Expect(in, "writes", 0, console_double::Writes().size());
     return 0;

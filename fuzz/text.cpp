@@ -19,6 +19,7 @@
 // AddressSanitizer, so the unreadable page is the check that holds for
 // every read: one past a text's NUL there faults.
 #include "console.h"
+#include "facts.h"
 
 #include <cctype>
 #include <cstddef>
@@ -32,6 +33,8 @@
 #include <unistd.h>
 
 namespace {
+
+using facts::Sign;
 
 const std::size_t kMaxText = 8192;
 
@@ -75,10 +78,6 @@ char *Place(std::string text, unsigned placement, const Guarded &page,
     std::memset(heap.get(), filler, offset);
     std::memcpy(heap.get() + offset, text.c_str(), text.size() + 1);
     return heap.get() + offset;
-}
-
-int Sign(int order) {
-    return (order > 0) - (order < 0);
 }
 
 [[noreturn]] void Fail(const char *what, const char *first, const char *second, long long expected,

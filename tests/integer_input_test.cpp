@@ -1,21 +1,23 @@
-// Integer input through the scripted console: values, flags and messages.
+// Integer input through the scripted console: the console calls of each
+// outcome, and input that only a console gives. What typed lines read as
+// is the shared table's (tests/shared/cases.py), which the whole-process
+// tests type into the library on pipes, on a terminal and under Wine.
 #include "console.h"
 #include "console_double.h"
+#include "facts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
+#include <vector>
 
 using console_double::Service;
 
 namespace {
 
-const std::string kFormat = " <invalid signed integer format>";
-const std::string kOverflow = " <64-bit signed integer overflow>";
-const int64_t kMin = std::numeric_limits<int64_t>::min();
-const int64_t kMax = std::numeric_limits<int64_t>::max();
+const std::string kFormat = FORMAT_MESSAGE;
+const std::string kOverflow = OVERFLOW_MESSAGE;
 
 struct Case {
     std::string line;
@@ -41,59 +43,20 @@ void Check(const Case &c) {
         << "line \"" << c.line << "\": the next call reads the next line";
 }
 
-TEST(GetSigned64, ValuesFlagsAndMessages) {
+// A value writes nothing; an error writes its message and then the line
+// break, one write each. Either way the next line is left for the next
+// call, also after a line too long for the buffer.
+TEST(GetSigned64, ConsoleCallsOfEachOutcome) {
     const Case cases[] = {
-        {"", 0, nullptr},
-        {"   ", 0, nullptr},
-        {"\t \t", 0, nullptr},
-        {"0", 0, nullptr},
-        {"11", 11, nullptr},
-        {"+7", 7, nullptr},
-        {"-7", -7, nullptr},
-        {"  42", 42, nullptr},
-        {"\t-5", -5, nullptr},
-        {"12abc", 12, nullptr},
-        {"12 34", 12, nullptr},
-        {"-0", 0, nullptr},
-        {"+0", 0, nullptr},
-        {"42  ", 42, nullptr},
-        {"7\r", 7, nullptr},
-        {std::string(22, '0') + "42", 42, nullptr},
-        {"9223372036854775807", kMax, nullptr},
-        {"-9223372036854775807", -kMax, nullptr},
-        {"-9223372036854775808", kMin, nullptr},
-        {"-9223372036854775808x", kMin, nullptr},
-        {"-00009223372036854775808", kMin, nullptr},
-        // The last digit decides at the edge of the range, one below it and
-        // one above.
-        {"9223372036854775806", kMax - 1, nullptr},
-        {"9223372036854775799", kMax - 8, nullptr},
-        {"-9223372036854775799", -kMax + 8, nullptr},
-        {"922337203685477580", kMax / 10, nullptr},
-        {"- 5", 0, &kFormat},
+        {"42", 42, nullptr},
         {"abc", 0, &kFormat},
-        {"+", 0, &kFormat},
-        {"-", 0, &kFormat},
-        {"+-5", 0, &kFormat},
-        {"--5", 0, &kFormat},
-        {"  -", 0, &kFormat},
-        {"x12", 0, &kFormat},
-        {"\v12", 0, &kFormat},
         {"9223372036854775808", 0, &kOverflow},
-        {"9223372036854775810", 0, &kOverflow},
-        {"9223372036854775809", 0, &kOverflow},
-        {"-9223372036854775810", 0, &kOverflow},
-        {"+9223372036854775808", 0, &kOverflow},
-        {"-9223372036854775809", 0, &kOverflow},
-        {"-92233720368547758080", 0, &kOverflow},
-        {"-46116860184273879040", 0, &kOverflow},
-        {"18446744073709551616", 0, &kOverflow},
-        {"18446744073709551615", 0, &kOverflow},
-        {"99999999999999999999", 0, &kOverflow},
         {std::string(85, '9'), 0, &kOverflow},
-        // 80 characters: the 5 is cut off by the line input.
         {"-" + std::string(78, '0') + "5", 0, nullptr},
-        {std::string(78, '0') + "5", 5, nullptr},
+        // A CR without its LF stays in the line, and ends the digits.
+        {"7\r", 7, nullptr},
+        // A vertical tab is not a blank.
+        {"\v12", 0, &kFormat},
     };
     for (const Case &c : cases)
         Check(c);

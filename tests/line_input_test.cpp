@@ -72,8 +72,9 @@ TEST_F(LineInput, TypedLinesWithCapacityFive) {
             discarded += reads[i].bytes;
         }
         EXPECT_EQ(discarded, c.discarded) << "typed " << c.typed;
-        EXPECT_EQ(ModesSet(),
-                  c.discarded.empty() ? std::vector<DWORD>{} : (std::vector<DWORD>{0, 7}))
+        EXPECT_EQ(ModesSet(), c.discarded.empty()
+                                  ? std::vector<DWORD>{}
+                                  : (std::vector<DWORD>{0, console_double::kStartingMode}))
             << "typed " << c.typed;
         EXPECT_EQ(console_double::Unread(), "next\n")
             << "typed " << c.typed << ": the next read starts at the next line";
@@ -169,7 +170,7 @@ TEST_F(LineInput, DiscardingStopsAtEndOfInputAndFailingReads) {
     console_double::Type("abcdefgh");
     uint64_t result = 0;
     EXPECT_EQ(Read(5, &result), "abcd");
-    EXPECT_EQ(ModesSet(), (std::vector<DWORD>{0, 7}));
+    EXPECT_EQ(ModesSet(), (std::vector<DWORD>{0, console_double::kStartingMode}));
     EXPECT_EQ(console_double::Unread(), "");
 
     console_double::Reset();
@@ -179,7 +180,7 @@ TEST_F(LineInput, DiscardingStopsAtEndOfInputAndFailingReads) {
     console_double::Type("next\n");
     EXPECT_EQ(Read(5, &result), "abcd");
     EXPECT_EQ(console_double::CallsOf(Service::ReadConsoleA).size(), 3u);
-    EXPECT_EQ(ModesSet(), (std::vector<DWORD>{0, 7}));
+    EXPECT_EQ(ModesSet(), (std::vector<DWORD>{0, console_double::kStartingMode}));
 }
 
 TEST_F(LineInput, ModeThatCannotBeReadIsLeftAlone) {

@@ -1,12 +1,14 @@
 // Text output: one console write per call, bytes unchanged.
 #include "console.h"
 #include "console_double.h"
+#include "internal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 using console_double::Service;
@@ -48,24 +50,36 @@ TEST_F(TextOutput, StopsAtTheFirstNul) {
 }
 
 // A console write takes a 32-bit count: a text of 4 GiB or more goes out
-// in as many writes as it needs, none of it lost.
+// in as many writes as it needs, none of it lost. The text is an address
+// range reserved with no access, of which only the pages that its writes
+// start in are readable (the scripted console records the first bytes of
+// each write): its first page, and the two around 4 GiB, where the second
+// write starts and the NUL is. The length is given, as PutText gives it
+// once measured: measuring it would read every page.
 TEST_F(TextOutput, TextOfFourGibibytesOrMoreIsWrittenWhole) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t length = (std::size_t{1} << 32) + 5;
-    void *area = mmap(nullptr, length + 1, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED)
-        GTEST_SKIP() << "no room for a text of 4 GiB";
-    madvise(area, length + 1, MADV_HUGEPAGE); // fewer page faults, where it is offered
+    const std::size_t size = (length + 1 + page - 1) / page * page;
+    void *area = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
     char *text = static_cast<char *>(area);
-    std::memset(text, 'x', length);
+    const std::size_t second = 0xFFFFFFFFu; // where the second write starts
+    const std::size_t tail = second / page * page;
+    ASSERT_EQ(mprotect(text, page, PROT_READ | PROT_WRITE), 0);
+    ASSERT_EQ(mprotect(text + tail, size - tail, PROT_READ | PROT_WRITE), 0);
+    std::memset(text, 'x', page);
+    std::memset(text + tail, 'y', length - tail);
+    text[second] = 'z';
     text[length] = '\0';
-    PutText(text);
-    munmap(area, length + 1);
+
+    console_detail::WriteText(text, length);
+    munmap(area, size);
     const auto writes = console_double::CallsOf(Service::WriteConsoleA);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].count, 0xFFFFFFFFu);
+    EXPECT_EQ(writes[0].bytes, std::string(16, 'x'));
     EXPECT_EQ(writes[1].count, 6u);
-    EXPECT_EQ(writes[1].bytes, "xxxxxx");
+    EXPECT_EQ(writes[1].bytes, "zyyyyy");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Text operations: length, copy, comparison, the digit test.
 #include "console.h"
 #include "console_double.h"
+#include "facts.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,7 @@ TEST(TextCopy, OverlappingLongTextsAsIfOneByteAtATime) {
     }
 }
 
-int Sign(int order) {
-    return (order > 0) - (order < 0);
-}
+using facts::Sign;
 
 TEST(TextCompare, OrdersBytesAsUnsignedValues) {
     const struct {

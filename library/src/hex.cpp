@@ -5,46 +5,33 @@ using console_detail::WriteText;
 
 namespace {
 
-// All 16 digits of the value; a narrower width writes the last ones.
+// The digits of the text and its NUL.
 char hexBuffer[17];
 
-// Writes the 8 hexadecimal digits of `v`, most significant first, at `out`,
-// working on all eight at once in the bytes of a 64-bit word.
-inline void EightDigits(uint32_t v, char *out) {
-    // One nibble to a byte: nibble i of v ends in byte i of x.
-    uint64_t x = v;
-    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
-    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
-    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
-    // Each byte d becomes "0" + d, and 7 more when d is 10 or more, which
-    // takes "0" + 10 to "A". No byte carries into the next.
-    const uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
-    x += 0x3030303030303030u + letters * 7;
-    // Byte 7 holds the first digit, so on a little-endian machine the
-    // bytes are swapped before the word is stored.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    x = __builtin_bswap64(x);
-#endif
-    __builtin_memcpy(out, &x, 8);
+const char digitTable[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
+                             '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+
+// The digit for `d`, 0 to 15.
+char HexDigitChar(uint64_t d) {
+    return digitTable[d];
 }
 
 } // namespace
 
+// The width comes from the operand size; the digits are made from the last
+// one back, and once the value runs out of digits the rest are zeros.
 void console_detail::PutHexSized(uint64_t value, uint64_t size) {
     uint64_t digits = 16;
-    if (size == 1) {
-        value &= 0xFFu;
+    if (size == 1)
         digits = 2;
-    } else if (size == 2) {
-        value &= 0xFFFFu;
+    else if (size == 2)
         digits = 4;
-    } else if (size == 4) {
-        value &= 0xFFFFFFFFu;
+    else if (size == 4)
         digits = 8;
-    }
-    EightDigits(static_cast<uint32_t>(value >> 32), hexBuffer);
-    EightDigits(static_cast<uint32_t>(value), hexBuffer + 8);
-    WriteText(hexBuffer + 16 - digits, digits);
+    hexBuffer[digits] = '\0';
+    for (uint64_t i = digits; i-- > 0; value >>= 4)
+        hexBuffer[i] = HexDigitChar(value & 15);
+    WriteText(hexBuffer, digits);
 }
 
 extern "C" void PutHexSized(uint64_t value, uint64_t size) {

@@ -1,7 +1,6 @@
 // Signed 64-bit integer input.
 #include "internal.h"
 
-using console_detail::IsDigitByte;
 using console_detail::WriteText;
 
 namespace {
@@ -34,7 +33,7 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
         negative = *text == '-';
         ++text;
     }
-    if (!IsDigitByte(*text))
+    if (!console_detail::IsDecimalDigit(*text))
         return Fail(formatMessage);
 
     // value * 10 + digit stays within the limit exactly when value is below
@@ -43,7 +42,7 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
     const uint64_t lastWhole = limit / 10;
     const uint64_t lastDigit = limit % 10;
     uint64_t value = 0;
-    for (; IsDigitByte(*text); ++text) {
+    for (; console_detail::IsDecimalDigit(*text); ++text) {
         const uint64_t digit = static_cast<unsigned char>(*text - '0');
         if (value >= lastWhole && (value > lastWhole || digit > lastDigit))
             return Fail(overflowMessage);

@@ -9,12 +9,10 @@
 
 #include "console.h"
 
-// Nothing here is part of the interface: where the object format knows
-// visibility (ELF), a shared object built with the archive exports none
-// of it.
-#if defined(__ELF__)
-#pragma GCC visibility push(hidden)
-#endif
+#include "compiler.h"
+
+// Nothing here is part of the interface.
+CONSOLE_HIDDEN_BEGIN
 
 namespace console_detail {
 
@@ -58,16 +56,14 @@ inline void WriteText(const char *text, uint64_t length) {
         WriteLong(text, length);
 }
 
-// True exactly for the bytes "0" to "9": IsDecimalDigit, for the
-// library's own use where a call would cost more than the test.
-inline bool IsDigitByte(char ch) {
+// True exactly for the bytes "0" to "9"; the public IsDecimalDigit is this
+// test. Inline, so that integer input's digit loop makes no call per digit.
+inline bool IsDecimalDigit(char ch) {
     return static_cast<unsigned char>(static_cast<unsigned char>(ch) - '0') <= 9;
 }
 
 } // namespace console_detail
 
-#if defined(__ELF__)
-#pragma GCC visibility pop
-#endif
+CONSOLE_HIDDEN_END
 
 #endif

@@ -1,200 +1,9 @@
-// Operations on NUL-terminated byte texts, and the decimal-digit test.
+// Operations on NUL-terminated byte texts, one byte at a time.
 //
-// Where the processor has SSE2 (every x86-64 does), the three text
-// operations work on 16 bytes at a time; elsewhere, one byte at a time.
-//
-// Reading ahead. A text's length is not known until its NUL is found, so
-// TextLength and TextCompare read whole 16-byte blocks at 16-byte aligned
-// addresses: the first block may hold bytes before the text, the last one
-// bytes after its NUL. A block is read only once the blocks before it
-// have shown no NUL, so every block read holds at least one byte of the
-// text; and an aligned block never straddles two pages. These reads
-// therefore never touch a page that the text does not, and cannot fault.
-// The bytes outside the text are masked off; no result depends on them.
-// Other reads (TextCopy's, and TextCompare's of a second text that sits
-// differently within 16 bytes) are unaligned but never leave the text.
-//
-// AddressSanitizer would see those bytes as overflows, so the two
-// functions are not instrumented by it; in a sanitized build the bytes a
-// result depends on are read again one at a time where it does check them
-// (CheckReadable), so a text without its NUL is still reported. Valgrind
-// allows an aligned read that is partly outside a heap block, with the
-// outside bytes undefined (its default --partial-loads-ok=yes), and checks
-// that no decision depends on them; tests/CMakeLists.txt runs the text
-// tests under it.
+// This is the reference: the library uses it where the processor has no
+// SSE2, and every build tests it. text_sse2.cpp gives the same results 16
+// bytes at a time on processors that have SSE2 (every x86-64).
 #include "internal.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CONSOLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CONSOLE_ASAN 1
-#endif
-#endif
-
-// Reads aligned blocks that may reach past the text (see above).
-#define READS_ALIGNED_BLOCKS __attribute__((no_sanitize("address")))
-
-#if defined(__SSE2__)
-
-namespace {
-
-#if defined(CONSOLE_ASAN)
-// Reads `count` bytes from `bytes` one at a time, so that AddressSanitizer
-// reports any of them that the program may not read.
-void CheckReadable(const void *bytes, uint64_t count) {
-    const volatile unsigned char *p = static_cast<const volatile unsigned char *>(bytes);
-    for (uint64_t i = 0; i < count; ++i)
-        (void)p[i];
-}
-#else
-inline void CheckReadable(const void *, uint64_t) {}
-#endif
-
-// Bit i is set when byte i of the aligned block is NUL.
-READS_ALIGNED_BLOCKS inline unsigned NulMask(const __m128i *block) {
-    const __m128i bytes = _mm_load_si128(block);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-}
-
-// Bit i is set where the comparison stops: byte i of the two blocks
-// differs, or is NUL in both. The second block may be unaligned.
-READS_ALIGNED_BLOCKS inline unsigned StopMask(const __m128i *first, const unsigned char *second) {
-    const __m128i a = _mm_load_si128(first);
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second));
-    // 0xFF where equal, then 0 where equal and NUL or where different.
-    const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
-}
-
-// The place of the lowest set bit of a mask that is not 0.
-inline unsigned LowestBit(unsigned mask) {
-    return static_cast<unsigned>(__builtin_ctz(mask));
-}
-
-const __m128i *BlockOf(const void *p) {
-    return reinterpret_cast<const __m128i *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{15});
-}
-
-unsigned OffsetInBlock(const void *p) {
-    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
-}
-
-uint64_t Distance(const void *from, const void *to) {
-    return static_cast<uint64_t>(static_cast<const char *>(to) - static_cast<const char *>(from));
-}
-
-// Where TextCompare stops for two texts that sit alike within their
-// blocks: aligned blocks of both.
-READS_ALIGNED_BLOCKS uint64_t StopOfAlike(const unsigned char *a, const unsigned char *b) {
-    const unsigned offset = OffsetInBlock(a);
-    const __m128i *x = BlockOf(a);
-    const unsigned char *y = reinterpret_cast<const unsigned char *>(BlockOf(b));
-    // The first block: the places before the texts are shifted out.
-    unsigned stop = StopMask(x, y) >> offset;
-    if (stop != 0)
-        return LowestBit(stop);
-#pragma GCC unroll 4
-    do
-        stop = StopMask(++x, y += 16);
-    while (stop == 0);
-    return Distance(a, x) + LowestBit(stop);
-}
-
-// Where TextCompare stops for two texts that sit differently within their
-// blocks. Bytes one at a time up to the first text's next block boundary;
-// then its aligned blocks against the same 16 places of the second, read
-// unaligned. Such a read is made only once the aligned blocks beneath it
-// have shown no NUL of the second text among its first 15 bytes, so it
-// never reaches past that text; where they do show one, the last few
-// bytes go one at a time again.
-READS_ALIGNED_BLOCKS uint64_t StopOfUnalike(const unsigned char *a, const unsigned char *b) {
-    uint64_t at = 0;
-    for (; OffsetInBlock(a + at) != 0; ++at)
-        if (a[at] != b[at] || a[at] == 0)
-            return at;
-    const __m128i *x = reinterpret_cast<const __m128i *>(a + at);
-    const unsigned char *y = b + at;
-    const unsigned shift = OffsetInBlock(y); // not 0: the texts sit differently
-    const __m128i *beneath = BlockOf(y);
-    // NULs of the second text from y to the end of the block beneath it.
-    unsigned nulHere = NulMask(beneath) >> shift;
-    const unsigned before15 = (1u << (shift - 1)) - 1;
-    for (;;) {
-        if (nulHere != 0)
-            break;
-        // The second text runs on into the next block: its NULs there,
-        // before the last of the 16 places.
-        const unsigned nulNext = NulMask(beneath + 1);
-        if ((nulNext & before15) != 0)
-            break;
-        const unsigned stop = StopMask(x, y);
-        if (stop != 0)
-            return Distance(b, y) + LowestBit(stop);
-        ++x;
-        y += 16;
-        ++beneath;
-        nulHere = nulNext >> shift;
-    }
-    for (at = Distance(b, y); a[at] == b[at] && a[at] != 0; ++at) {
-    }
-    return at;
-}
-
-} // namespace
-
-READS_ALIGNED_BLOCKS uint64_t console_detail::TextLength(const char *text) {
-    const __m128i *block = BlockOf(text);
-    // The first block: the bytes in it before the text are shifted out.
-    unsigned nul = NulMask(block) >> OffsetInBlock(text);
-    uint64_t length;
-    if (nul != 0) {
-        length = LowestBit(nul);
-    } else {
-#pragma GCC unroll 4
-        do
-            nul = NulMask(++block);
-        while (nul == 0);
-        length = Distance(text, block) + LowestBit(nul);
-    }
-    CheckReadable(text, length + 1);
-    return length;
-}
-
-// Moves 16 bytes at a time from the first byte forward, each block read
-// before it is written, and the last 16 bytes read before anything is
-// written: a target that lies below an overlapping source gets a correct
-// copy, as with a copy of one byte at a time.
-extern "C" void TextCopy(const char *source, char *target) {
-    const uint64_t count = console_detail::TextLength(source) + 1;
-    if (count < 16) {
-        for (uint64_t i = 0; i < count; ++i)
-            target[i] = source[i];
-        return;
-    }
-    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 16));
-#pragma GCC unroll 4
-    for (uint64_t i = 0; i < count - 16; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(target + count - 16), last);
-}
-
-extern "C" READS_ALIGNED_BLOCKS int TextCompare(const char *first, const char *second) {
-    const unsigned char *a = reinterpret_cast<const unsigned char *>(first);
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(second);
-    const uint64_t at =
-        OffsetInBlock(a) == OffsetInBlock(b) ? StopOfAlike(a, b) : StopOfUnalike(a, b);
-    CheckReadable(a, at + 1);
-    CheckReadable(b, at + 1);
-    return a[at] - b[at];
-}
-
-#else
 
 uint64_t console_detail::TextLength(const char *text) {
     uint64_t length = 0;
@@ -203,12 +12,20 @@ uint64_t console_detail::TextLength(const char *text) {
     return length;
 }
 
+extern "C" uint64_t TextLength(const char *text) {
+    return console_detail::TextLength(text);
+}
+
+// Measures first, then copies forward one byte at a time: a target below
+// an overlapping source gets a correct copy.
 extern "C" void TextCopy(const char *source, char *target) {
     const uint64_t count = console_detail::TextLength(source) + 1;
     for (uint64_t i = 0; i < count; ++i)
         target[i] = source[i];
 }
 
+// The first pair of bytes that differ, or the NUL they share, decides;
+// bytes are compared as unsigned values.
 extern "C" int TextCompare(const char *first, const char *second) {
     const unsigned char *a = reinterpret_cast<const unsigned char *>(first);
     const unsigned char *b = reinterpret_cast<const unsigned char *>(second);
@@ -217,14 +34,4 @@ extern "C" int TextCompare(const char *first, const char *second) {
         ++b;
     }
     return *a - *b;
-}
-
-#endif
-
-extern "C" uint64_t TextLength(const char *text) {
-    return console_detail::TextLength(text);
-}
-
-extern "C" bool IsDecimalDigit(char ch) {
-    return console_detail::IsDigitByte(ch);
 }

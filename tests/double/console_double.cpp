@@ -19,7 +19,7 @@ std::vector<Call> calls;
 std::deque<Scripted> scripted;
 std::string typed;
 std::string lineRest;
-DWORD mode = 7;
+DWORD mode = kStartingMode;
 bool failGetMode;
 SYSTEMTIME clock;
 
@@ -59,7 +59,7 @@ void Reset() {
     scripted.clear();
     typed.clear();
     lineRest.clear();
-    mode = 7;
+    mode = kStartingMode;
     failGetMode = false;
     clock = SYSTEMTIME{};
 }

@@ -35,7 +35,12 @@ constexpr DWORD kLargestRecordedWrite = 1u << 24;
 extern HANDLE const inputHandle;
 extern HANDLE const outputHandle;
 
-// Forgets all calls and input; the mode is back to 7 and the clock to 0.
+// The input mode that a console starts with: processed input, line input
+// and echo.
+constexpr DWORD kStartingMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+// Forgets all calls and input; the mode is back to kStartingMode and the
+// clock to 0.
 void Reset();
 
 const std::vector<Call> &Calls();

@@ -1,49 +1,40 @@
 """What the example programs (examples/) show, for the tests that type into
-them natively and under Wine: the game, the converter, the greeting and
-the adder in assembly as they should behave, written down from their
-descriptions."""
+them natively and under Wine: their fixed texts, the game's answers, the
+converter's forms, the greeting and what the adder in assembly shows,
+written down from their descriptions. The two messages of integer input
+come from the shared tables (cases.py)."""
 
-FORMAT = b" <invalid signed integer format>\r\n"
-OVERFLOW = b" <64-bit signed integer overflow>\r\n"
-END = object()  # end of input, where a typed line would be
+from cases import FORMAT, OVERFLOW
 
 
 def signed(value):
     return b"%+d" % value
 
 
-# The number-guessing game
+# The number-guessing game. The number it picks is not known in advance:
+# the tests read it from the game's last answer.
 
 GUESS_INTRO = b"I am thinking of a number from 1 to 100.\r\n0 or an empty line gives up.\r\n"
 GUESS_PROMPT = b"guess? "
 OUT_OF_RANGE = b"From 1 to 100, please.\r\n"
+HIGHER = b"higher\r\n"
+LOWER = b"lower\r\n"
+# The last answer after giving up (0, an empty line, the end of input),
+# with the number it picked.
+GAVE_UP = rb"It was \+(\d+)\.\r\n"
 
 
-def game(target, entries, echo):
-    """What the game shows when it picked `target` and `entries` are typed:
-    (typed line, what it reads as: a number, FORMAT or OVERFLOW), or END.
-    With `echo` the typed lines show, as on a terminal."""
-    shown = GUESS_INTRO
-    guesses = 0
-    for entry in entries:
-        shown += GUESS_PROMPT
-        if entry is END:
-            return shown + b"It was " + signed(target) + b".\r\n"
-        line, meaning = entry
-        if echo:
-            shown += line + b"\r\n"
-        if meaning in (FORMAT, OVERFLOW):
-            shown += meaning
-        elif meaning == 0:
-            return shown + b"It was " + signed(target) + b".\r\n"
-        elif not 1 <= meaning <= 100:
-            shown += OUT_OF_RANGE
-        else:
-            guesses += 1
-            if meaning == target:
-                return shown + b"Right! Guesses: " + signed(guesses) + b"\r\n"
-            shown += b"higher\r\n" if meaning < target else b"lower\r\n"
-    return shown
+def right(guesses):
+    """The last answer when the number is found with the `guesses`th
+    guess that was in range."""
+    return b"Right! Guesses: " + signed(guesses) + b"\r\n"
+
+
+def answers_to(guesses):
+    """The answers to `guesses`, all in range, of which only the last is
+    the number: "higher" to a guess below it, "lower" to one above it."""
+    number = guesses[-1]
+    return [HIGHER if guess < number else LOWER for guess in guesses[:-1]] + [right(len(guesses))]
 
 
 # The number converter

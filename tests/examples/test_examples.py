@@ -6,13 +6,11 @@ writes; on a terminal the screen shows each typed line and its Enter (CR
 LF) before the program's answer."""
 import os
 import re
-import select
-import subprocess
-import time
 import unittest
 
-from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, END, FORMAT, GUESS_INTRO,
-                      GUESS_PROMPT, OVERFLOW, conversion, game, greeting)
+from cases import FORMAT, INTEGER_CASES, OVERFLOW
+from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GAVE_UP, GUESS_INTRO, GUESS_PROMPT,
+                      HIGHER, LOWER, OUT_OF_RANGE, answers_to, conversion, greeting, right)
 from support import Terminal, check_entered_at, run_piped
 
 GUESS = os.environ.get("GUESS_EXE", "")
@@ -21,24 +19,9 @@ GREET = os.environ.get("GREET_EXE", "")
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
 README_DOC = os.environ.get("README_DOC", "")
 
-class Screen(Terminal):
-    def wait_until(self, predicate, what, timeout=10):
-        """Reads until predicate(screen) holds."""
-        deadline = time.monotonic() + timeout
-        while not predicate(self.screen()):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"timed out waiting for {what}; screen: {self.screen()!r}")
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.2))
-            if ready:
-                try:
-                    self.seen += os.read(self.master, 4096)
-                except OSError:
-                    pass
-
 
 def start(test, args):
-    term = Screen(args)
+    term = Terminal(args)
     test.addCleanup(term.kill)
     return term
 
@@ -46,91 +29,97 @@ def start(test, args):
 # ---- The number-guessing game ----------------------------------------------
 
 class GuessTest(unittest.TestCase):
-    # The picked number is not known in advance: a run is right when what
-    # it showed is exactly what the game shows for one number from 1 to 100.
-    def check_piped(self, entries):
-        typed = b"".join(e[0] + b"\n" for e in entries if e is not END)
+    # The picked number is not known in advance: each run types lines
+    # whose answers are known, and reads the number from the last answer.
+    def play(self, typed):
         result = run_piped([GUESS], typed)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
-        targets = [t for t in range(1, 101) if game(t, entries, echo=False) == result.stdout]
-        self.assertEqual(len(targets), 1, f"typed {typed!r}, shown {result.stdout!r}")
-        return targets[0]
+        return result.stdout
+
+    def number_given_up(self, shown, before):
+        """Checks that `shown` is `before` and then the answer to giving
+        up; returns the number that answer shows."""
+        self.assertEqual(shown[:len(before)], before)
+        found = re.fullmatch(GAVE_UP, shown[len(before):])
+        self.assertIsNotNone(found, f"the last answer in {shown!r}")
+        number = int(found.group(1))
+        self.assertTrue(1 <= number <= 100, number)
+        return number
 
     def test_bad_lines_then_giving_up_on_a_pipe(self):
-        self.check_piped([
+        # Nothing typed is a guess from 1 to 100: every answer is known.
+        entries = [
             (b"abc", FORMAT),
             (b"99999999999999999999", OVERFLOW),
             (b"-", FORMAT),
             (b"+-5", FORMAT),
-            (b"101", 101),
-            (b"-5", -5),
-            (b"  +50", 50),
-            (b"12abc", 12),
-            (b"", 0),
-            (b"60", 60),  # never read: the game has ended
-        ])
+            (b"101", OUT_OF_RANGE),
+            (b"-5", OUT_OF_RANGE),
+        ]
+        typed = b"".join(line + b"\n" for line, _ in entries) + b"\n60\n"  # 60 is never read
+        shown = self.play(typed)
+        self.number_given_up(shown, GUESS_INTRO + b"".join(GUESS_PROMPT + answer
+                                                           for _, answer in entries) + GUESS_PROMPT)
 
-    def test_zero_gives_up(self):
-        self.check_piped([(b"50", 50), (b"0", 0), (b"50", 50)])
+    def test_every_number_in_turn_on_a_pipe(self):
+        # 1, 2, 3 ... in the forms integer input takes: "higher" up to the
+        # number, then "Right!" with its count.
+        forms = [b"%d", b"  +%d", b"%dabc", b"\t%d", b"0%d", b"%d 7"]
+        typed = b"".join(forms[n % len(forms)] % n + b"\n" for n in range(1, 101))
+        shown = self.play(typed)
+        found = re.search(rb"Right! Guesses: \+(\d+)\r\n\Z", shown)
+        self.assertIsNotNone(found, shown)
+        number = int(found.group(1))
+        self.assertEqual(shown, GUESS_INTRO + (GUESS_PROMPT + HIGHER) * (number - 1) +
+                         GUESS_PROMPT + right(number))
+
+    def test_zero_gives_up_after_a_guess(self):
+        shown = self.play(b"100\n0\n50\n")
+        if shown != GUESS_INTRO + GUESS_PROMPT + right(1):  # unless it picked 100
+            number = self.number_given_up(shown, GUESS_INTRO + GUESS_PROMPT + LOWER + GUESS_PROMPT)
+            self.assertLess(number, 100)
 
     def test_end_of_input_gives_up(self):
-        self.check_piped([(b"30", 30), (b"70", 70), END])
+        shown = self.play(b"1\n")
+        if shown != GUESS_INTRO + GUESS_PROMPT + right(1):  # unless it picked 1
+            number = self.number_given_up(shown, GUESS_INTRO + GUESS_PROMPT + HIGHER + GUESS_PROMPT)
+            self.assertGreater(number, 1)
 
     def test_binary_search_on_a_terminal_finds_the_number(self):
         term = start(self, [GUESS])
         term.expect(GUESS_INTRO + GUESS_PROMPT)
         term.type(b"oops\r")
         term.expect(b"oops\r\n" + FORMAT + GUESS_PROMPT)
-        entries = [(b"oops", FORMAT)]
+        guesses = []
         low, high = 1, 100
         while True:
             self.assertLessEqual(low, high, f"the answers contradict each other: "
                                  f"{term.screen()!r}")
             guess = (low + high) // 2
-            entries.append((b"%d" % guess, guess))
+            guesses.append(guess)
             term.type(b"%d\r" % guess)
             # Each answer but the last is followed by the next prompt.
-            term.wait_until(lambda s: s.count(GUESS_PROMPT) > len(entries) or b"Right!" in s,
+            term.wait_until(lambda s: s.count(GUESS_PROMPT) > len(guesses) + 1 or b"Right!" in s,
                             f"the answer to {guess}")
             answer = term.screen().rsplit(b"%d\r\n" % guess, 1)[1]
-            if answer == b"higher\r\n" + GUESS_PROMPT:
+            if answer == HIGHER + GUESS_PROMPT:
                 low = guess + 1
-            elif answer == b"lower\r\n" + GUESS_PROMPT:
+            elif answer == LOWER + GUESS_PROMPT:
                 high = guess - 1
             else:
                 break
         self.assertEqual(term.finish(), 0)
-        self.assertEqual(term.screen(), game(guess, entries, echo=True))
-        self.assertLessEqual(len(entries) - 1, 7)
+        self.assertEqual(term.screen(), GUESS_INTRO + GUESS_PROMPT + b"oops\r\n" + FORMAT +
+                         b"".join(GUESS_PROMPT + b"%d\r\n" % guess + answer
+                                  for guess, answer in zip(guesses, answers_to(guesses))))
+        self.assertLessEqual(len(guesses), 7)
 
 
 # ---- The number converter --------------------------------------------------
 
-# (typed line, what it reads as)
-CONVERSIONS = [
-    (b"300", 300),
-    (b"1", 1),
-    (b"-1", -1),
-    (b"255", 255),
-    (b"256", 256),
-    (b"-128", -128),
-    (b"65535", 65535),
-    (b"65536", 65536),
-    (b"4294967295", 4294967295),
-    (b"4294967296", 4294967296),
-    (b"-4294967296", -4294967296),
-    (b"3735928559", 0xDEADBEEF),
-    (b"9223372036854775807", 9223372036854775807),
-    (b"-9223372036854775808", -9223372036854775808),
-    (b"  +42", 42),
-    (b"\t-7", -7),
-    (b"12abc", 12),
-    (b"abc", FORMAT),
-    (b"- 5", FORMAT),
-    (b"9223372036854775808", OVERFLOW),
-    (b"-9223372036854775809", OVERFLOW),
-]
+# The integer cases that the converter answers: 0 ends it.
+CONVERSIONS = [(line.encode(), meaning) for line, meaning in INTEGER_CASES if meaning != 0]
 
 
 class ConvertTest(unittest.TestCase):

@@ -120,14 +120,26 @@ class Terminal:
         self.seen += chunk
         return True
 
-    def expect(self, text, timeout=10):
-        """Waits until the screen (CR CR LF folded to CR LF) holds `text`."""
+    def wait_until(self, predicate, what, timeout=10):
+        """Reads until predicate(screen) holds; fails naming `what` at the
+        deadline."""
         deadline = time.monotonic() + timeout
-        while text not in self.screen():
+        while not predicate(self.screen()):
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError(f"{text!r} never appeared; screen: {self.screen()!r}")
+                raise AssertionError(f"{what} never appeared; screen: {self.screen()!r}")
             self._read_some(min(left, 0.2))
+
+    def expect(self, text, timeout=10):
+        """Waits until the screen (CR CR LF folded to CR LF) holds `text`."""
+        self.wait_until(lambda screen: text in screen, repr(text), timeout)
+
+    def wait_for_flag(self, flag, on, timeout=10):
+        """Waits until the program has turned a local flag of the terminal
+        (ICANON, ECHO) on or off: keys typed before that are handled the
+        other way."""
+        wait_until(lambda: bool(self.settings()[3] & flag) == on,
+                   f"flag {flag:#x} turned {'on' if on else 'off'}", timeout)
 
     def screen(self):
         return self.seen.replace(b"\r\r\n", b"\r\n")

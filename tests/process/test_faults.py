@@ -190,10 +190,7 @@ class TerminalGoesAway(unittest.TestCase):
     def test_returning_from_main_with_line_input_off_puts_the_terminal_back(self):
         term = Terminal([DRIVER, "mode:0", "line:3"])
         self.addCleanup(term.kill)
-        deadline = time.monotonic() + TIMEOUT
-        while term.settings()[3] & termios.ICANON:
-            self.assertLess(time.monotonic(), deadline, "line input never went off")
-            time.sleep(0.01)
+        term.wait_for_flag(termios.ICANON, on=False, timeout=TIMEOUT)
         term.type(b"z")
         term.expect(b"line +1 [z]\r\n")
         self.assertEqual(term.finish(), 0)

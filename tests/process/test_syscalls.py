@@ -6,6 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
+from cases import FORMAT
 from support import DRIVER, have
 
 # read(0, "\x31\x0a"..., 65536) = 4  (with -xx every byte is a \x escape)
@@ -91,7 +92,7 @@ class SystemCalls(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         writes = [data for call, fd, data, _, _ in calls if call == "write" and fd == 1]
         self.assertEqual(writes, [b"int ", b"+12", b" ok", b"\r\n",
-                                  b" <invalid signed integer format>", b"\r\n",
+                                  FORMAT.removesuffix(b"\r\n"), b"\r\n",
                                   b"int ", b"+0", b" error", b"\r\n"])
 
     def test_piped_input_is_read_in_blocks(self):

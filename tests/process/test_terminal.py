@@ -84,31 +84,12 @@ class TerminalTest(unittest.TestCase):
         self.assertTrue(term.screen().startswith(b"oops\r\n" + FORMAT))
         self.assertEqual(term.finish(), 0)
 
-
-    def wait_for_local_flag_off(self, term, flag, timeout=10):
-        """Waits until the program has turned off a local flag of the terminal."""
-        deadline = time.monotonic() + timeout
-        while term.settings()[3] & flag:
-            self.assertLess(time.monotonic(), deadline, f"flag {flag:#x} never went off")
-            time.sleep(0.01)
-
-    def wait_for_local_flag_on(self, term, flag, timeout=10):
-        """Waits until the program has turned a local flag of the terminal
-        back on: keys typed before that are handled without it."""
-        deadline = time.monotonic() + timeout
-        while not term.settings()[3] & flag:
-            self.assertLess(time.monotonic(), deadline, f"flag {flag:#x} never came back")
-            time.sleep(0.01)
-
-    def wait_for_raw(self, term):
-        self.wait_for_local_flag_off(term, termios.ICANON)
-
     def test_mode_flags_become_terminal_settings(self):
         term = self.start(["mode:3", "line:20", "mode:7", "line:20"])
-        self.wait_for_local_flag_off(term, termios.ECHO)
+        term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret\r")  # echo off, line editing on
         term.expect(b"line +6 [secret]\r\n")
-        self.wait_for_local_flag_on(term, termios.ECHO)
+        term.wait_for_flag(termios.ECHO, on=True)
         term.type(b"seen\r")
         term.expect(b"seen\r\nline +4 [seen]\r\n")
         self.assertEqual(term.finish(), 0)
@@ -116,7 +97,7 @@ class TerminalTest(unittest.TestCase):
 
     def test_mode_zero_hands_over_each_key_at_once(self):
         term = self.start(["mode:0", "line:3", "line:3", "mode:7"])
-        self.wait_for_raw(term)
+        term.wait_for_flag(termios.ICANON, on=False)
         term.type(b"q")  # no Enter: a read returns as soon as a key is there
         term.expect(b"line +1 [q]\r\n")
         term.type(b"\r")  # Enter is a lone CR with line input off
@@ -133,7 +114,7 @@ class TerminalTest(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE):
             with self.subTest(signal=sig.name):
                 term = self.start(["mode:0", "line:5"])  # waits for a key
-                self.wait_for_raw(term)
+                term.wait_for_flag(termios.ICANON, on=False)
                 term.proc.send_signal(sig)
                 self.assertEqual(term.finish(), -sig)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
@@ -209,11 +190,11 @@ class TerminalTest(unittest.TestCase):
         # The program turns echo off and on itself (through a child, as
         # stty does) around lines too long for the buffer.
         term = self.start(["run:stty -echo", "line:4", "run:stty echo", "line:4", "line:4"])
-        self.wait_for_local_flag_off(term, termios.ECHO)
+        term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret1\r")
         term.expect(b"line +3 [sec]\r\n")
         self.assertFalse(term.settings()[3] & termios.ECHO, "echo stays off")
-        self.wait_for_local_flag_on(term, termios.ECHO)
+        term.wait_for_flag(termios.ECHO, on=True)
         term.type(b"public\r")
         term.expect(b"public\r\nline +3 [pub]\r\n")
         self.assertTrue(term.settings()[3] & termios.ECHO, "echo stays on")
@@ -227,12 +208,12 @@ class TerminalTest(unittest.TestCase):
         for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
             with self.subTest(signal=sig.name):
                 term = self.start(["mode:0", "line:3", "mode:7"], job=True)
-                self.wait_for_raw(term)
+                term.wait_for_flag(termios.ICANON, on=False)
                 term.proc.send_signal(sig)
                 wait_until(lambda: process_state(term.proc.pid) == "T", "the program stops")
                 self.assertEqual(term.settings(), term.initial_settings, "put back while stopped")
                 term.proc.send_signal(signal.SIGCONT)
-                self.wait_for_raw(term)
+                term.wait_for_flag(termios.ICANON, on=False)
                 term.type(b"q")
                 term.expect(b"line +1 [q]\r\n")
                 self.assertEqual(term.finish(), 0)

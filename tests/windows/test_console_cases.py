@@ -1,4 +1,4 @@
-"""The shared table of console cases (tests/process/cases.py), run with the
+"""The shared table of console cases (tests/shared/cases.py), run with the
 Windows build of the console driver under Wine, in a terminal.
 
 Each step's line is typed and Enter pressed once the output of the step
@@ -12,13 +12,10 @@ with the stream services, which must leave a console's behaviour as it
 is."""
 import os
 import re
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "process"))
-
-from cases import CASES  # noqa: E402
-from wine import DRIVER, Pane, render  # noqa: E402
+from cases import CASES
+from wine import DRIVER, Pane, render
 
 
 def echoed(line):

@@ -3,15 +3,12 @@ console in a terminal: typed into, with the whole screen checked against
 what the program should show (tests/examples/expected.py), echo included."""
 import os
 import re
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
-
-from expected import FORMAT, OVERFLOW, addition, conversion, game, greeting  # noqa: E402
-from expected import BYE, CONVERT_INTRO, CONVERT_PROMPT  # noqa: E402
-from wine import SERVICES, Pane, imports, render, symbols, tool  # noqa: E402
-from wine import OBJDUMP  # noqa: E402
+from cases import FORMAT, OVERFLOW
+from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GUESS_INTRO, GUESS_PROMPT,
+                      addition, answers_to, conversion, greeting)
+from wine import OBJDUMP, SERVICES, Pane, imports, render, symbols, tool
 
 GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
@@ -84,7 +81,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
         self.assertEqual(status, 0)
 
     def test_guess_found_by_binary_search(self):
-        entries = []
+        guesses = []
         low, high = 1, 100
         with Pane(GUESS, []) as pane:
             pane.wait_until_console_ready()
@@ -93,7 +90,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
                 self.assertLessEqual(low, high, f"the answers contradict each other: "
                                      f"{pane.screen()}")
                 guess = (low + high) // 2
-                entries.append((b"%d" % guess, guess))
+                guesses.append(guess)
                 pane.type_line(str(guess))
                 # The row after the echoed guess holds the answer; the next
                 # prompt follows every answer but the last.
@@ -112,9 +109,11 @@ class ExamplesUnderWineTest(unittest.TestCase):
                 else:
                     break
             rows, status = pane.wait_for_exit()
-        self.assertEqual(rows, render(game(guess, entries, echo=True)))
+        self.assertEqual(rows, render(GUESS_INTRO + b"".join(
+            GUESS_PROMPT + b"%d\r\n" % guess + answer
+            for guess, answer in zip(guesses, answers_to(guesses)))))
         self.assertEqual(status, 0)
-        self.assertLessEqual(len(entries), 7)
+        self.assertLessEqual(len(guesses), 7)
 
 
 if __name__ == "__main__":

@@ -5,15 +5,12 @@ pkg-config, and programs with namesakes of library operations, then run
 under Wine on a console."""
 import os
 import re
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
-
-from test_package import (CC, CXX, EXIT_STATUS, PROGRAM, STANDARD, TYPED,  # noqa: E402
-                          VERSION_SHOWN, Workspace, run)
-from test_package import SHOWN as SHOWN_ON_PIPES  # noqa: E402
-from wine import Pane, keep_wine_server, render, run_on_pipes  # noqa: E402
+from test_package import (CC, CXX, EXIT_STATUS, PROGRAM, STANDARD, TYPED, VERSION_SHOWN,
+                          Workspace, run)
+from test_package import SHOWN as SHOWN_ON_PIPES
+from wine import Pane, keep_wine_server, render, run_on_pipes
 
 INSTALLED_FILES = {
     "include/console.h",

@@ -8,8 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from cases import CASES
-from expected import BYE, CONVERT_INTRO, CONVERT_PROMPT, FORMAT, conversion, greeting
+from cases import CASES, FORMAT
+from expected import BYE, CONVERT_INTRO, CONVERT_PROMPT, conversion, greeting
 from wine import SERVICES, imports, keep_wine_server, run_on_pipes, wine_env
 
 DRIVER = os.environ.get("STREAMS_DRIVER_EXE", "")

@@ -2,8 +2,8 @@
 the plain way (Python integers, byte slices) rather than as the library
 does it, so that generated inputs can be checked without a table."""
 
-FORMAT = b" <invalid signed integer format>\r\n"
-OVERFLOW = b" <64-bit signed integer overflow>\r\n"
+from cases import FORMAT, OVERFLOW
+
 INTEGER_CAPACITY = 80
 
 

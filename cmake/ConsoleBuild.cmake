@@ -1,0 +1,80 @@
+# How this project's own targets are built: warnings, sanitizers,
+# freestanding code, and programs that start at their own entry. Each is
+# stated here once and linked (or called) by the targets that want it.
+
+# Warnings for this project's own targets.
+add_library(console_warnings INTERFACE)
+target_compile_options(console_warnings INTERFACE
+  -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow
+  $<$<BOOL:${CONSOLE_WARNINGS_AS_ERRORS}>:-Werror>)
+
+# Sanitizers, for the targets that link this: in a CONSOLE_SANITIZE build
+# they are built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Their runtime reaches every program that links such code, also through
+# a static library, except a program with the target property
+# CONSOLE_NO_SANITIZERS: one that starts with no runtime that could host
+# them (console_entry_program ... STATIC), and so must take none of that
+# code.
+add_library(console_sanitize INTERFACE)
+if(CONSOLE_SANITIZE)
+  target_compile_options(console_sanitize INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(console_sanitize INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:CONSOLE_NO_SANITIZERS>>>:-fsanitize=address,undefined>)
+  # The fuzzers steer by the coverage of everything they run.
+  if(CONSOLE_FUZZ)
+    target_compile_options(console_sanitize INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
+endif()
+
+# Freestanding code: it calls nothing but the kernel services, so a program
+# with no C runtime can hold it. No loop may become a call of strlen,
+# memset or memcpy, there are no exceptions to unwind and no stack
+# protector to call.
+add_library(console_freestanding INTERFACE)
+target_compile_options(console_freestanding INTERFACE
+  -ffreestanding -fno-builtin -fno-stack-protector -fno-asynchronous-unwind-tables
+  "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>"
+  "$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-fno-tree-loop-distribute-patterns>")
+
+if(WIN32)
+  # The manifest of programs with their own entry is a resource.
+  enable_language(RC)
+endif()
+
+# console_entry_program(<target> <entry> [STATIC])
+#
+# Makes <target> a program that the system starts at <entry>, with no C
+# runtime start-up before it: freestanding code, a console program. On
+# Windows it links nothing but KERNEL32 and what it names itself, carries
+# the manifest that asks for the rights of the user who starts it, and can
+# be loaded at any address with a non-executable stack and data.
+#
+# STATIC: on POSIX hosts the program is linked statically as well, so that
+# no dynamic loader runs before its entry either. Only for a program that
+# calls nothing of the C library that needs the C library's own start-up:
+# the stand-in's ExitProcess alone (Project). Without STATIC the dynamic
+# loader initialises the C library, which the stand-in's console services
+# need. A static program has no runtime that could host the sanitizers
+# (CONSOLE_NO_SANITIZERS): where the build is sanitized it takes the
+# stand-in's plain build, which comes first on its link line, so that
+# nothing sanitized is linked in (link the library after this call).
+function(console_entry_program target entry)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "STATIC" "" "")
+  target_link_libraries(${target} PRIVATE console_freestanding)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/entry_program.rc)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/entry_program.rc
+      TARGET_DIRECTORY ${target}
+      PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/app.manifest)
+    target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
+      -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+    target_link_libraries(${target} PRIVATE kernel32)
+  elseif(arg_STATIC)
+    target_link_options(${target} PRIVATE -static -nostartfiles -Wl,--entry=${entry})
+    set_target_properties(${target} PROPERTIES CONSOLE_NO_SANITIZERS ON)
+    target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:console_platform_plain>)
+  else()
+    target_link_options(${target} PRIVATE -nostartfiles -Wl,--entry=${entry})
+  endif()
+endfunction()

@@ -1,0 +1,186 @@
+// Operations on NUL-terminated byte texts, 16 bytes at a time with SSE2,
+// which every x86-64 has. The results are those of the byte loops in
+// text.cpp, the reference, which the tests run as well.
+//
+// Reading ahead. A text's length is not known until its NUL is found, so
+// TextLength and TextCompare read whole 16-byte blocks at 16-byte aligned
+// addresses: the first block may hold bytes before the text, the last one
+// bytes after its NUL. A block is read only once the blocks before it
+// have shown no NUL, so every block read holds at least one byte of the
+// text; and an aligned block never straddles two pages. These reads
+// therefore never touch a page that the text does not, and cannot fault.
+// The bytes outside the text are masked off; no result depends on them.
+// Other reads (TextCopy's, and TextCompare's of a second text at another
+// offset within 16 bytes) are unaligned but never leave the text.
+//
+// AddressSanitizer would see the bytes outside the text as overflows, so
+// the functions that read aligned blocks are not instrumented by it
+// (CONSOLE_UNCHECKED_BY_ASAN); in a sanitized build the bytes that a
+// result depends on are read again one at a time where it does check them
+// (CheckReadable), so a text without its NUL is still reported. Valgrind
+// allows an aligned read that is partly outside a heap block, with the
+// outside bytes undefined (its default --partial-loads-ok=yes), and checks
+// that no decision depends on them; the text tests run under it.
+#include "compiler.h"
+#include "internal.h"
+
+#include <emmintrin.h>
+
+using console_detail::LowestSetBit;
+
+namespace {
+
+#if defined(CONSOLE_ASAN)
+// Reads `count` bytes from `bytes` one at a time, so that AddressSanitizer
+// reports any of them that the program may not read.
+void CheckReadable(const void *bytes, uint64_t count) {
+    const volatile unsigned char *p = static_cast<const volatile unsigned char *>(bytes);
+    for (uint64_t i = 0; i < count; ++i)
+        (void)p[i];
+}
+#else
+inline void CheckReadable(const void *, uint64_t) {}
+#endif
+
+// Bit i is set when byte i of the aligned block is NUL.
+CONSOLE_UNCHECKED_BY_ASAN inline unsigned NulMask(const __m128i *block) {
+    const __m128i bytes = _mm_load_si128(block);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+}
+
+// Bit i is set where the comparison stops: byte i of the two blocks
+// differs, or is NUL in both. The second block may be unaligned.
+CONSOLE_UNCHECKED_BY_ASAN inline unsigned StopMask(const __m128i *first,
+                                                   const unsigned char *second) {
+    const __m128i a = _mm_load_si128(first);
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second));
+    // 0xFF where equal, then 0 where equal and NUL or where different.
+    const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
+}
+
+// The aligned block that holds the byte at `p`.
+const __m128i *BlockOf(const void *p) {
+    return reinterpret_cast<const __m128i *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{15});
+}
+
+// Where `p` lies within its block: 0 to 15.
+unsigned OffsetInBlock(const void *p) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
+}
+
+uint64_t Distance(const void *from, const void *to) {
+    return static_cast<uint64_t>(static_cast<const char *>(to) - static_cast<const char *>(from));
+}
+
+// Where TextCompare stops for two texts at the same offset within 16
+// bytes: their blocks line up, so both are read as aligned blocks.
+CONSOLE_UNCHECKED_BY_ASAN uint64_t StopAtSameOffset(const unsigned char *a,
+                                                    const unsigned char *b) {
+    const unsigned offset = OffsetInBlock(a);
+    const __m128i *x = BlockOf(a);
+    const unsigned char *y = reinterpret_cast<const unsigned char *>(BlockOf(b));
+    // The first block: the places before the texts are shifted out.
+    unsigned stop = StopMask(x, y) >> offset;
+    if (stop != 0)
+        return LowestSetBit(stop);
+    CONSOLE_UNROLL_4
+    do
+        stop = StopMask(++x, y += 16);
+    while (stop == 0);
+    return Distance(a, x) + LowestSetBit(stop);
+}
+
+// Where TextCompare stops for two texts at different offsets within 16
+// bytes. Bytes one at a time up to the first text's next block boundary;
+// then its aligned blocks against the same 16 places of the second, read
+// unaligned. Such a read is made only once the aligned blocks beneath it
+// have shown no NUL of the second text among its first 15 bytes, so it
+// never reaches past that text; where they do show one, the last few
+// bytes go one at a time again.
+CONSOLE_UNCHECKED_BY_ASAN uint64_t StopAtDifferentOffsets(const unsigned char *a,
+                                                          const unsigned char *b) {
+    uint64_t at = 0;
+    for (; OffsetInBlock(a + at) != 0; ++at)
+        if (a[at] != b[at] || a[at] == 0)
+            return at;
+    const __m128i *x = reinterpret_cast<const __m128i *>(a + at);
+    const unsigned char *y = b + at;
+    const unsigned shift = OffsetInBlock(y); // not 0: the offsets differ
+    const __m128i *beneath = BlockOf(y);
+    // NULs of the second text from y to the end of the block beneath it.
+    unsigned nulHere = NulMask(beneath) >> shift;
+    const unsigned before15 = (1u << (shift - 1)) - 1;
+    for (;;) {
+        if (nulHere != 0)
+            break;
+        // The second text runs on into the next block: its NULs there,
+        // before the last of the 16 places.
+        const unsigned nulNext = NulMask(beneath + 1);
+        if ((nulNext & before15) != 0)
+            break;
+        const unsigned stop = StopMask(x, y);
+        if (stop != 0)
+            return Distance(b, y) + LowestSetBit(stop);
+        ++x;
+        y += 16;
+        ++beneath;
+        nulHere = nulNext >> shift;
+    }
+    for (at = Distance(b, y); a[at] == b[at] && a[at] != 0; ++at) {
+    }
+    return at;
+}
+
+} // namespace
+
+CONSOLE_UNCHECKED_BY_ASAN uint64_t console_detail::TextLength(const char *text) {
+    const __m128i *block = BlockOf(text);
+    // The first block: the bytes in it before the text are shifted out.
+    unsigned nul = NulMask(block) >> OffsetInBlock(text);
+    uint64_t length;
+    if (nul != 0) {
+        length = LowestSetBit(nul);
+    } else {
+        CONSOLE_UNROLL_4
+        do
+            nul = NulMask(++block);
+        while (nul == 0);
+        length = Distance(text, block) + LowestSetBit(nul);
+    }
+    CheckReadable(text, length + 1);
+    return length;
+}
+
+extern "C" uint64_t TextLength(const char *text) {
+    return console_detail::TextLength(text);
+}
+
+// Moves 16 bytes at a time from the first byte forward, each block read
+// before it is written, and the last 16 bytes read before anything is
+// written: a target that lies below an overlapping source gets a correct
+// copy, as with a copy of one byte at a time.
+extern "C" void TextCopy(const char *source, char *target) {
+    const uint64_t count = console_detail::TextLength(source) + 1;
+    if (count < 16) {
+        for (uint64_t i = 0; i < count; ++i)
+            target[i] = source[i];
+        return;
+    }
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + count - 16));
+    CONSOLE_UNROLL_4
+    for (uint64_t i = 0; i < count - 16; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(target + count - 16), last);
+}
+
+extern "C" CONSOLE_UNCHECKED_BY_ASAN int TextCompare(const char *first, const char *second) {
+    const unsigned char *a = reinterpret_cast<const unsigned char *>(first);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(second);
+    const uint64_t at = OffsetInBlock(a) == OffsetInBlock(b) ? StopAtSameOffset(a, b)
+                                                             : StopAtDifferentOffsets(a, b);
+    CheckReadable(a, at + 1);
+    CheckReadable(b, at + 1);
+    return a[at] - b[at];
+}
