@@ -72,6 +72,11 @@ else()
     "$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-fno-tree-loop-distribute-patterns>")
 endif()
 
+set(CONSOLE_LLD_LINK_SYMTAB OFF)
+if(CONSOLE_MSVC_FRONT_END AND CMAKE_LINKER MATCHES "lld-link[^/\\]*$")
+  set(CONSOLE_LLD_LINK_SYMTAB ON)
+endif()
+
 if(WIN32)
   # The manifest of programs with their own entry is a resource.
   enable_language(RC)
@@ -83,10 +88,11 @@ endif()
 # runtime start-up before it: freestanding code, a console program. On
 # Windows it links nothing but KERNEL32 and what it names itself, carries
 # the manifest that asks for the rights of the user who starts it, and can
-# be loaded at any address with a non-executable stack and data. Linked by
-# lld-link or link, it keeps a COFF symbol table (/DEBUG:SYMTAB), which
-# the binutils read as they do a mingw-w64 build's; the manifest is the
-# resource alone (/MANIFEST:NO: no second one beside the program).
+# be loaded at any address with a non-executable stack and data. With
+# MSVC's tools the manifest is the resource alone (/MANIFEST:NO: no second
+# one beside the program), and lld-link keeps a COFF symbol table
+# (/DEBUG:SYMTAB, which link has not), read by the binutils as they read a
+# mingw-w64 build's.
 #
 # STATIC: on POSIX hosts the program is linked statically as well, so that
 # no dynamic loader runs before its entry either. Only for a program that
@@ -107,7 +113,8 @@ function(console_entry_program target entry)
       PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/app.manifest)
     if(CONSOLE_MSVC_FRONT_END)
       target_link_options(${target} PRIVATE /ENTRY:${entry} /SUBSYSTEM:CONSOLE /NODEFAULTLIB
-        /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA /MANIFEST:NO /DEBUG:SYMTAB)
+        /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA /MANIFEST:NO
+        $<$<BOOL:${CONSOLE_LLD_LINK_SYMTAB}>:/DEBUG:SYMTAB>)
     else()
       target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
         -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)

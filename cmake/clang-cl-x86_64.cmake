@@ -56,7 +56,8 @@ set(CMAKE_CXX_COMPILER_TARGET x86_64-pc-windows-msvc)
 
 # The SDK stand-ins, unless an SDK is there (LIB names kernel32.lib).
 set(console_have_sdk OFF)
-foreach(dir IN LISTS "ENV{LIB}")
+set(console_lib_dirs "$ENV{LIB}")
+foreach(dir IN LISTS console_lib_dirs)
   if(EXISTS "${dir}/kernel32.lib")
     set(console_have_sdk ON)
   endif()
