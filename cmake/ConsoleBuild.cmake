@@ -2,11 +2,25 @@
 # freestanding code, and programs that start at their own entry. Each is
 # stated here once and linked (or called) by the targets that want it.
 
+# Each list of flags below comes in two spellings, chosen by the compiler's
+# front end, not by its name: GNU-style for gcc and clang, MSVC-style for
+# cl and clang-cl (cmake/clang-cl-x86_64.cmake).
+if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+  set(CONSOLE_MSVC_FRONT_END ON)
+else()
+  set(CONSOLE_MSVC_FRONT_END OFF)
+endif()
+
 # Warnings for this project's own targets.
 add_library(console_warnings INTERFACE)
-target_compile_options(console_warnings INTERFACE
-  -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow
-  $<$<BOOL:${CONSOLE_WARNINGS_AS_ERRORS}>:-Werror>)
+if(CONSOLE_MSVC_FRONT_END)
+  target_compile_options(console_warnings INTERFACE
+    /W4 $<$<BOOL:${CONSOLE_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+  target_compile_options(console_warnings INTERFACE
+    -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow
+    $<$<BOOL:${CONSOLE_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
 
 # Sanitizers, for the targets that link this: in a CONSOLE_SANITIZE build
 # they are built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -31,11 +45,37 @@ endif()
 # with no C runtime can hold it. No loop may become a call of strlen,
 # memset or memcpy, there are no exceptions to unwind and no stack
 # protector to call.
+#
+# MSVC-style: no security cookie (/GS-), no names of default libraries in
+# the objects (/Zl), so that a program links only what it names, and no
+# exceptions or run-time type information. The runtime checks (/RTC) call
+# the C runtime: they are taken out of the build's flags below. clang-cl
+# is told to be freestanding as well, which keeps its loops from becoming
+# calls of memset and memcpy.
 add_library(console_freestanding INTERFACE)
-target_compile_options(console_freestanding INTERFACE
-  -ffreestanding -fno-builtin -fno-stack-protector -fno-asynchronous-unwind-tables
-  "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>"
-  "$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-fno-tree-loop-distribute-patterns>")
+if(CONSOLE_MSVC_FRONT_END)
+  target_compile_options(console_freestanding INTERFACE
+    /GS- /Zl "$<$<COMPILE_LANGUAGE:CXX>:/EHs-c-;/GR->"
+    "$<$<OR:$<COMPILE_LANG_AND_ID:C,Clang>,$<COMPILE_LANG_AND_ID:CXX,Clang>>:/clang:-ffreestanding;/clang:-fno-builtin>")
+  foreach(lang IN ITEMS C CXX)
+    foreach(config IN ITEMS "" _DEBUG _RELWITHDEBINFO _RELEASE _MINSIZEREL)
+      string(REGEX REPLACE "[/-]RTC[1csu]*" "" CMAKE_${lang}_FLAGS${config}
+        "${CMAKE_${lang}_FLAGS${config}}")
+      string(REGEX REPLACE "[/-]EHsc" "" CMAKE_${lang}_FLAGS${config}
+        "${CMAKE_${lang}_FLAGS${config}}")
+    endforeach()
+  endforeach()
+else()
+  target_compile_options(console_freestanding INTERFACE
+    -ffreestanding -fno-builtin -fno-stack-protector -fno-asynchronous-unwind-tables
+    "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>"
+    "$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-fno-tree-loop-distribute-patterns>")
+endif()
+
+set(CONSOLE_LLD_LINK_SYMTAB OFF)
+if(CONSOLE_MSVC_FRONT_END AND CMAKE_LINKER MATCHES "lld-link[^/\\]*$")
+  set(CONSOLE_LLD_LINK_SYMTAB ON)
+endif()
 
 if(WIN32)
   # The manifest of programs with their own entry is a resource.
@@ -48,7 +88,11 @@ endif()
 # runtime start-up before it: freestanding code, a console program. On
 # Windows it links nothing but KERNEL32 and what it names itself, carries
 # the manifest that asks for the rights of the user who starts it, and can
-# be loaded at any address with a non-executable stack and data.
+# be loaded at any address with a non-executable stack and data. With
+# MSVC's tools the manifest is the resource alone (/MANIFEST:NO: no second
+# one beside the program), and lld-link keeps a COFF symbol table
+# (/DEBUG:SYMTAB, which link has not), read by the binutils as they read a
+# mingw-w64 build's.
 #
 # STATIC: on POSIX hosts the program is linked statically as well, so that
 # no dynamic loader runs before its entry either. Only for a program that
@@ -67,8 +111,14 @@ function(console_entry_program target entry)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/entry_program.rc
       TARGET_DIRECTORY ${target}
       PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/app.manifest)
-    target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
-      -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+    if(CONSOLE_MSVC_FRONT_END)
+      target_link_options(${target} PRIVATE /ENTRY:${entry} /SUBSYSTEM:CONSOLE /NODEFAULTLIB
+        /DYNAMICBASE /NXCOMPAT /HIGHENTROPYVA /MANIFEST:NO
+        $<$<BOOL:${CONSOLE_LLD_LINK_SYMTAB}>:/DEBUG:SYMTAB>)
+    else()
+      target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
+        -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+    endif()
     target_link_libraries(${target} PRIVATE kernel32)
   elseif(arg_STATIC)
     target_link_options(${target} PRIVATE -static -nostartfiles -Wl,--entry=${entry})

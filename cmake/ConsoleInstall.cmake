@@ -10,7 +10,10 @@ include(CMakePackageConfigHelpers)
 
 set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
 
-set(installed_targets console console_streams)
+set(installed_targets console)
+if(TARGET console_streams)
+  list(APPEND installed_targets console_streams)
+endif()
 if(NOT WIN32)
   list(APPEND installed_targets console_platform console_platform_headers)
   install(FILES ${PROJECT_SOURCE_DIR}/platform/include/console_services.h
@@ -52,7 +55,13 @@ else()
   set(CONSOLE_PC_LIBS "-lconsole -lconsole_platform")
   set(CONSOLE_STREAMS_PC_LIBS "${CONSOLE_PC_LIBS}")
 endif()
-foreach(pc IN ITEMS console console-streams)
+# pkg-config's -l flags are for GNU-style tools; a build with MSVC's tools
+# installs the CMake package alone.
+set(pc_files console console-streams)
+if(CONSOLE_MSVC_FRONT_END)
+  set(pc_files "")
+endif()
+foreach(pc IN LISTS pc_files)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
 endforeach()

@@ -14,9 +14,17 @@
 
 #include "console_kernel.h"
 
-/* The system enters with the stack 8 bytes off the 16-byte alignment that
- * calls expect; force_align_arg_pointer realigns it. */
-__attribute__((force_align_arg_pointer, noreturn)) void GreetEntry(void) {
+/* The system may enter with the stack 8 bytes off the 16-byte alignment
+ * that calls expect (POSIX hosts do); force_align_arg_pointer realigns it.
+ * MSVC's compiler has no such attribute, and needs none: Windows enters a
+ * program as any function is called. */
+#if defined(_MSC_VER) && !defined(__GNUC__)
+#define GREET_ENTRY __declspec(noreturn)
+#else
+#define GREET_ENTRY __attribute__((force_align_arg_pointer, noreturn))
+#endif
+
+GREET_ENTRY void GreetEntry(void) {
     char answer[8];
 
     PutText("Hello! What is your name? ");

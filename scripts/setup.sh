@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and this machine lacks, from
 # Debian's packages (as root). What cannot be installed is named; clang
-# with libFuzzer and the Windows tools are optional: without them the fuzz
-# runs or the Windows tests are skipped, and the test command says so.
+# with libFuzzer and the Windows tools (mingw-w64, or clang-cl and lld-link)
+# are optional: without them the fuzz runs or the Windows tests are skipped,
+# and the test command says so.
 #   scripts/setup.sh          everything
 #   scripts/setup.sh native   what the native build and its tests need
 #   scripts/setup.sh build    what building the library and Project needs
@@ -37,6 +38,11 @@ if [ "$want" = all ]; then
     need wine wine
     [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || missing+=(wine64)
     need tmux tmux
+    # The Windows build with Visual Studio's clang toolset (windows-msvc);
+    # its tests read the built files with the mingw-w64 binutils.
+    compgen -c | grep -qE '^clang-cl(-[0-9]+)?$' || missing+=(clang-tools)
+    compgen -c | grep -qE '^lld-link(-[0-9]+)?$' || missing+=(lld)
+    compgen -c | grep -qE '^llvm-lib(-[0-9]+)?$' || missing+=(llvm)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -10,6 +10,7 @@ scripts/setup.sh
 
 passed=0
 failed=0
+skipped=0
 status=0
 log=$(mktemp)
 
@@ -24,8 +25,12 @@ run_workflow() {
         local bad total
         bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
         total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-        passed=$((passed + total - bad))
+        # CTest counts a skipped test in the total, not among the failed.
+        local left_out
+        left_out=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
+        passed=$((passed + total - bad - left_out))
         failed=$((failed + bad))
+        skipped=$((skipped + left_out))
     else
         echo "$1: no tests ran"
         status=1
@@ -65,8 +70,27 @@ if grep -q '"name": "windows"' CMakePresets.json; then
     fi
 fi
 
+# The same tests of a build with Visual Studio's clang toolset; its tests
+# read the built files with the mingw-w64 binutils.
+if grep -q '"name": "windows-msvc"' CMakePresets.json; then
+    # An LLVM tool, also with a version suffix or in LLVM's bin folder, as
+    # cmake/clang-cl-x86_64.cmake looks for it.
+    have_llvm_tool() {
+        compgen -c | grep -qE "^$1(-[0-9]+)?\$" && return 0
+        compgen -G "/usr/lib/llvm-*/bin/$1" >/dev/null
+    }
+    if have_llvm_tool clang-cl && have_llvm_tool lld-link && have_llvm_tool llvm-lib &&
+        have_llvm_tool llvm-rc && have_llvm_tool llvm-dlltool &&
+        command -v x86_64-w64-mingw32-objdump >/dev/null && command -v wine >/dev/null &&
+        command -v tmux >/dev/null; then
+        run_workflow windows-msvc
+    else
+        echo "Windows tests of the Visual Studio-style build (windows-msvc) SKIPPED: clang-cl, lld-link, llvm-lib, llvm-rc, llvm-dlltool, the mingw-w64 binutils, wine or tmux is missing and could not be installed"
+    fi
+fi
+
 rm -f "$log"
 echo
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ] || status=1
 exit "$status"

@@ -1,8 +1,9 @@
 // The compiler's own spellings that the library uses, all in this one
-// file: attributes, built-in functions and pragmas. GCC and Clang (also as
-// clang-cl) take the first branch; any other compiler gets plain C++ that
-// does the same, more slowly where a built-in would have helped. Bringing
-// in another compiler's spellings (MSVC's) is work on this file alone.
+// file: attributes, built-in functions and pragmas. MSVC's compiler takes
+// the first branch, and so does clang-cl where it does not pose as GCC
+// (no __GNUC__); GCC and Clang take the second; any other compiler gets
+// plain C++ that does the same, more slowly where a built-in would have
+// helped.
 #ifndef CONSOLE_COMPILER_H
 #define CONSOLE_COMPILER_H
 
@@ -15,7 +16,35 @@
 #endif
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(_MSC_VER) && !defined(__GNUC__)
+
+#include <intrin.h>
+
+// COFF has no visibility: nothing to hide.
+#define CONSOLE_HIDDEN_BEGIN
+#define CONSOLE_HIDDEN_END
+
+// Only a build with /fsanitize=address knows the attribute.
+#if defined(CONSOLE_ASAN)
+#define CONSOLE_UNCHECKED_BY_ASAN __declspec(no_sanitize_address)
+#else
+#define CONSOLE_UNCHECKED_BY_ASAN
+#endif
+
+// MSVC has no pragma that asks for unrolling; the optimiser decides.
+#define CONSOLE_UNROLL_4
+
+namespace console_detail {
+
+inline unsigned LowestSetBit(unsigned mask) {
+    unsigned long place;
+    _BitScanForward(&place, mask);
+    return static_cast<unsigned>(place);
+}
+
+} // namespace console_detail
+
+#elif defined(__GNUC__) || defined(__clang__)
 
 // Around declarations that are nothing of the interface: where the object
 // format knows visibility (ELF), a shared object built with the archive

@@ -74,7 +74,15 @@ int CheckGenerator() {
 
 } // namespace
 
-extern "C" __attribute__((force_align_arg_pointer, noreturn)) void FreestandingEntry(void) {
+// MSVC's compiler spells the attributes its own way; Windows enters a
+// program as any function is called, with the stack aligned for calls.
+#if defined(_MSC_VER) && !defined(__GNUC__)
+#define FREESTANDING_ENTRY __declspec(noreturn)
+#else
+#define FREESTANDING_ENTRY __attribute__((force_align_arg_pointer, noreturn))
+#endif
+
+extern "C" FREESTANDING_ENTRY void FreestandingEntry(void) {
     PutText("fifteen operations");
     PutNewline();
     PutSigned64(-9223372036854775807 - 1);

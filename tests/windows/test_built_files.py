@@ -2,6 +2,7 @@
 manifest, and what the library and a program with no C runtime that uses
 it import. Read with the mingw-w64 binutils; nothing runs."""
 import re
+import struct
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -19,6 +20,23 @@ def header_field(headers, name):
     if not found:
         raise AssertionError(f"no {name} in the headers")
     return int(found.group(1), 16)
+
+
+def sections(path):
+    """(name, address, virtual size, size in the file) of each section of a
+    PE file, from its section table; the address is relative to the image
+    base."""
+    with open(path, "rb") as file:
+        data = file.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    count, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    table = pe + 24 + optional_size
+    found = []
+    for index in range(count):
+        name, virtual_size, address, raw_size = struct.unpack_from(
+            "<8sIII", data, table + 40 * index)
+        found.append((name.rstrip(b"\0").decode(), address, virtual_size, raw_size))
+    return found
 
 
 def manifests(path):
@@ -68,18 +86,18 @@ class ProjectExeTest(unittest.TestCase):
         self.assertFalse(characteristics & 0x0001, "relocation information stripped")
 
     def test_total_is_eight_zero_filled_bytes(self):
-        # In a section with no contents in the file: zero at load.
+        # Inside a section, past the bytes that the file holds for it: the
+        # loader fills them with zeros.
         found = symbols(PROJECT)
         self.assertIn("total", found)
-        sections = tool(OBJDUMP, "-h", PROJECT)
-        for match in re.finditer(r"^\s*\d+ (\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+"
-                                 r"[0-9a-f]+\s+\S+\n\s+(.*)$", sections, re.M):
-            name, size, start = match.group(1), int(match.group(2), 16), int(match.group(3), 16)
-            if start <= found["total"] < start + size:
-                self.assertLessEqual(found["total"] + 8, start + size)
-                self.assertNotIn("CONTENTS", match.group(4), f"{name} holds file contents")
+        total = found["total"] - header_field(self.headers, "ImageBase")
+        table = sections(PROJECT)
+        for name, start, virtual_size, raw_size in table:
+            if start <= total < start + virtual_size:
+                self.assertLessEqual(total + 8, start + virtual_size)
+                self.assertGreaterEqual(total, start + raw_size, f"{name} holds file contents")
                 return
-        self.fail(f"no section holds total at {found['total']:#x}:\n{sections}")
+        self.fail(f"no section holds total at {total:#x}: {table}")
 
     def test_manifest_asks_for_the_invokers_rights(self):
         found = manifests(PROJECT)

@@ -12,19 +12,32 @@ from test_package import (CC, CXX, EXIT_STATUS, PROGRAM, STANDARD, TYPED, VERSIO
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
-INSTALLED_FILES = {
+# Built with MSVC-style tools (clang-cl, lld-link): the library is
+# console.lib, and there are no stream services and no pkg-config files;
+# nor, with no C runtime to link, the programs that need one.
+MSVC_TOOLS = os.environ.get("FRONT_END") == "MSVC"
+NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
+
+COMMON_FILES = {
     "include/console.h",
     "include/console_kernel.h",
-    "lib/libconsole.a",
-    "lib/libconsole_streams.a",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
-    "lib/pkgconfig/console.pc",
-    "lib/pkgconfig/console-streams.pc",
     "share/doc/console/LICENSE",
     "share/doc/console/CHANGELOG.md",
 }
+if MSVC_TOOLS:
+    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib"}
+    IMPORTED = [("console::console", "STATIC")]
+else:
+    INSTALLED_FILES = COMMON_FILES | {
+        "lib/libconsole.a",
+        "lib/libconsole_streams.a",
+        "lib/pkgconfig/console.pc",
+        "lib/pkgconfig/console-streams.pc",
+    }
+    IMPORTED = [("console::console", "STATIC"), ("console::streams", "STATIC")]
 
 # What a consumer program shows on a console when "-42" is typed: the
 # echoed line comes between the prompt and the answer.
@@ -49,13 +62,14 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(len(per_config), 1, sorted(found))
         self.assertEqual(found - per_config, INSTALLED_FILES)
         targets = self.cmake_files()["consoleTargets.cmake"]
-        self.assertEqual(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets),
-                         [("console::console", "STATIC"), ("console::streams", "STATIC")])
-        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), 2)
+        self.assertEqual(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets), IMPORTED)
+        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), len(IMPORTED))
         for name, text in self.cmake_files().items():
-            for word in ("console_warnings", "console_sanitize", "-W"):
+            for word in ("console_warnings", "console_sanitize", "-W", "/W"):
                 with self.subTest(file=name, word=word):
                     self.assertNotIn(word, text)
+        if MSVC_TOOLS:
+            return
         self.assertEqual(self.pkg_config("--libs")[1:], ["-lconsole", "-lkernel32"])
         self.assertEqual(self.pkg_config("--libs", package="console-streams")[1:],
                          ["-lconsole_streams", "-lkernel32"])
@@ -67,6 +81,7 @@ class WindowsPackageTest(Workspace):
         for language in ("C", "CXX"):
             self.check_under_wine(os.path.join(build, PROGRAM[language] + ".exe"), language)
 
+    @unittest.skipIf(MSVC_TOOLS, "no stream services in a build with MSVC-style tools")
     def test_consumer_with_the_stream_services_on_pipes(self):
         build = self.build("build", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
                            "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams")
@@ -75,6 +90,7 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(out, SHOWN_ON_PIPES["C"])
         self.assertEqual(status, EXIT_STATUS)
 
+    @unittest.skipIf(MSVC_TOOLS, "no pkg-config files in a build with MSVC-style tools")
     def test_consumer_through_pkg_config(self):
         cflags, libs = self.compiler_flags()
         for language, compiler, standard, source in (("C", CC, "-std=c11", "main.c"),
@@ -84,6 +100,7 @@ class WindowsPackageTest(Workspace):
                  os.path.join(self.consumer, source), "-o", program, "-static", *libs])
             self.check_under_wine(program, language)
 
+    @unittest.skipIf(NO_RUNTIME, "the namesake programs need a C runtime")
     def test_a_namesake_in_the_program_never_replaces_the_library_s_own(self):
         def check_run(program, typed, shown):
             # A program that reads writes nothing before: the echoed line
