@@ -48,22 +48,12 @@ uint64_t console_detail::GetLine(uint64_t maxChars, char *buffer) {
     }
 
     // The line fitted: it ends at its first LF, and at the CR before it.
-    // While there is room after the bytes read (the NUL goes there at the
-    // latest), an LF put there ends the search, which then tests one thing
-    // per byte.
-    uint64_t i = 0;
-    if (charsRead < capacity) {
-        buffer[charsRead] = '\n';
-        while (buffer[i] != '\n')
-            ++i;
-    } else {
-        while (i < charsRead && buffer[i] != '\n')
-            ++i;
-    }
-    if (i < charsRead) {
-        charsRead = (i != 0 && buffer[i - 1] == '\r') ? i - 1 : i;
-        buffer[charsRead] = '\0';
-        return charsRead;
+    for (uint64_t i = 0; i < charsRead; ++i) {
+        if (buffer[i] == '\n') {
+            charsRead = (i != 0 && buffer[i - 1] == '\r') ? i - 1 : i;
+            buffer[charsRead] = '\0';
+            return charsRead;
+        }
     }
 
     // A last line with no line break, shorter than the buffer: kept whole.
