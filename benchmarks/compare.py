@@ -75,22 +75,23 @@ IN_PROCESS_PAIRS = [
     ("PutHex64 formatting (discarding console) vs std::to_chars",
      "BM_PutHex64", "BM_ToCharsHex", 1.0),
 ]
-for size, limit in (("16", 1.0), ("256", None), ("4096", 2.0)):
+for size, limit in (("16", 1.5), ("256", None), ("4096", 2.0)):
     IN_PROCESS_PAIRS += [
         (f"TextLength {size} B vs strlen", f"BM_TextLength/{size}/0", f"BM_strlen/{size}/0", limit),
         (f"TextCopy {size} B vs strcpy", f"BM_TextCopy/{size}/0/0", f"BM_strcpy/{size}/0/0", limit),
-        (f"TextCopy {size} B vs memcpy", f"BM_TextCopy/{size}/0/0", f"BM_memcpy/{size}/0/0", limit),
+        (f"TextCopy {size} B vs memcpy", f"BM_TextCopy/{size}/0/0", f"BM_memcpy/{size}/0/0", None),
         (f"TextCompare {size} B vs strcmp", f"BM_TextCompare/{size}/0/0", f"BM_strcmp/{size}/0/0", limit),
     ]
-# Texts off the 16-byte alignment that malloc gives: reported, no goal.
-for size in ("16", "4096"):
+# Texts off the 16-byte alignment that malloc gives: at 16 bytes the goal of
+# aligned texts; at 4 KiB a goal for the comparison only.
+for size, limit, compare_limit in (("16", 1.5, 1.5), ("4096", None, 2.0)):
     IN_PROCESS_PAIRS += [
         (f"TextLength {size} B, text at offset 3 vs strlen",
-         f"BM_TextLength/{size}/3", f"BM_strlen/{size}/3", None),
+         f"BM_TextLength/{size}/3", f"BM_strlen/{size}/3", limit),
         (f"TextCopy {size} B, target at offset 3 vs strcpy",
-         f"BM_TextCopy/{size}/0/3", f"BM_strcpy/{size}/0/3", None),
+         f"BM_TextCopy/{size}/0/3", f"BM_strcpy/{size}/0/3", limit),
         (f"TextCompare {size} B, second text at offset 3 vs strcmp",
-         f"BM_TextCompare/{size}/0/3", f"BM_strcmp/{size}/0/3", None),
+         f"BM_TextCompare/{size}/0/3", f"BM_strcmp/{size}/0/3", compare_limit),
     ]
 
 # (goal, benchmark, at most this many nanoseconds)

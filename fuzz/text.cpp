@@ -10,14 +10,15 @@
 //   placement  1 byte for each text: bit 7 set puts the text so that its
 //              NUL is the last readable byte before a page that cannot be
 //              read; otherwise it goes into a heap block of exactly its
-//              bytes and NUL after bits 0-3 bytes of filler (the byte
-//              itself), so it can sit anywhere within a 16-byte block
+//              bytes and NUL after bits 0-4 bytes of filler (the byte
+//              itself), so it can sit anywhere within a 32-byte block
 //   shift      1 byte: how far below an overlapping source a copy goes (1-32)
 //   texts      the rest; a NUL inside a text ends it early, as anywhere
 //
-// The operations read whole 16-byte blocks and are not all instrumented by
-// AddressSanitizer, so the unreadable page is the check that holds for
-// every read: one past a text's NUL there faults.
+// The operations read whole 16- or 32-byte blocks and are not all
+// instrumented by AddressSanitizer, so the unreadable page is the check
+// that holds for every read: one past a text's NUL there faults. Every
+// input is checked with each width of block the processor can run.
 #include "console.h"
 #include "facts.h"
 
@@ -31,6 +32,10 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace console_detail {
+bool UseTextBlocks(unsigned width);
+}
 
 namespace {
 
@@ -73,21 +78,24 @@ char *Place(std::string text, unsigned placement, const Guarded &page,
         std::memcpy(at, text.c_str(), text.size() + 1);
         return at;
     }
-    const std::size_t offset = placement & 15u;
+    const std::size_t offset = placement & 31u;
     heap.reset(new char[offset + text.size() + 1]);
     std::memset(heap.get(), filler, offset);
     std::memcpy(heap.get() + offset, text.c_str(), text.size() + 1);
     return heap.get() + offset;
 }
 
+unsigned width; // of the blocks in use
+
 [[noreturn]] void Fail(const char *what, const char *first, const char *second, long long expected,
                        long long got) {
     std::fprintf(stderr,
-                 "%s of texts of %zu and %zu bytes at %u and %u within 16: expected %lld, got "
-                 "%lld\n",
+                 "%s of texts of %zu and %zu bytes at %u and %u within 32, %u-byte blocks: "
+                 "expected %lld, got %lld\n",
                  what, std::strlen(first), std::strlen(second),
-                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(first) & 15),
-                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(second) & 15), expected, got);
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(first) & 31),
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(second) & 31), width, expected,
+                 got);
     std::abort();
 }
 
@@ -97,11 +105,24 @@ void Expect(const char *what, const char *first, const char *second, long long e
         Fail(what, first, second, expected, got);
 }
 
+void CheckTexts(const uint8_t *data, std::size_t size);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 4 || size - 4 > kMaxText)
         return 0;
+    for (const unsigned blocks : {16u, 32u}) {
+        width = blocks;
+        if (console_detail::UseTextBlocks(width))
+            CheckTexts(data, size);
+    }
+    return 0;
+}
+
+namespace {
+
+void CheckTexts(const uint8_t *data, std::size_t size) {
     const std::string texts(reinterpret_cast<const char *>(data + 4), size - 4);
     const std::size_t split = texts.empty() ? 0 : data[0] % texts.size();
     std::unique_ptr<char[]> firstHeap, secondHeap;
@@ -147,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             std::abort();
         }
     }
-    return 0;
 }
+
+} // namespace

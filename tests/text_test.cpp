@@ -14,9 +14,36 @@
 #include <unistd.h>
 #include <vector>
 
+namespace console_detail {
+bool UseTextBlocks(unsigned width);
+}
+
 namespace {
 
-TEST(TextLength, CountsBytesBeforeTheFirstNul) {
+// The text operations' tests run once for each width of block: 1 (the
+// byte loops), 16 and 32, where this build and this processor have it.
+class BlockWidth : public ::testing::TestWithParam<unsigned> {
+  protected:
+    void SetUp() override {
+        if (!console_detail::UseTextBlocks(GetParam()))
+            GTEST_SKIP() << "no " << GetParam() << "-byte blocks in this build or processor";
+    }
+};
+
+std::string WidthName(const ::testing::TestParamInfo<unsigned> &info) {
+    return "Width" + std::to_string(info.param);
+}
+
+class TextLengthTest : public BlockWidth {};
+class TextCopyTest : public BlockWidth {};
+class TextCompareTest : public BlockWidth {};
+class TextOperationsTest : public BlockWidth {};
+INSTANTIATE_TEST_SUITE_P(, TextLengthTest, ::testing::Values(1u, 16u, 32u), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextCopyTest, ::testing::Values(1u, 16u, 32u), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextCompareTest, ::testing::Values(1u, 16u, 32u), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextOperationsTest, ::testing::Values(1u, 16u, 32u), WidthName);
+
+TEST_P(TextLengthTest, CountsBytesBeforeTheFirstNul) {
     const struct {
         std::string text;
         uint64_t length;
@@ -30,7 +57,7 @@ TEST(TextLength, CountsBytesBeforeTheFirstNul) {
         EXPECT_EQ(TextLength(c.text.c_str()), c.length) << "text of size " << c.text.size();
 }
 
-TEST(TextCopy, CopiesTheTextAndItsNulAndNothingMore) {
+TEST_P(TextCopyTest, CopiesTheTextAndItsNulAndNothingMore) {
     for (const std::string source : {"", "a", "hello world", "\x01\x7f\x80\xff"}) {
         char target[32];
         for (char &byte : target)
@@ -41,7 +68,7 @@ TEST(TextCopy, CopiesTheTextAndItsNulAndNothingMore) {
     }
 }
 
-TEST(TextCopy, TargetBelowAnOverlappingSourceGetsACorrectCopy) {
+TEST_P(TextCopyTest, TargetBelowAnOverlappingSourceGetsACorrectCopy) {
     char text[] = "xxabcdef";
     TextCopy(text + 2, text);
     EXPECT_STREQ(text, "abcdef");
@@ -50,7 +77,7 @@ TEST(TextCopy, TargetBelowAnOverlappingSourceGetsACorrectCopy) {
 // Texts long enough to be moved in blocks, the target 1 to 40 bytes below
 // the source: the copy must be what a copy of one byte at a time from the
 // first gives.
-TEST(TextCopy, OverlappingLongTextsAsIfOneByteAtATime) {
+TEST_P(TextCopyTest, OverlappingLongTextsAsIfOneByteAtATime) {
     for (const std::size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 100u, 257u}) {
         for (const std::size_t below : {1u, 2u, 7u, 15u, 16u, 17u, 31u, 32u, 40u}) {
             std::vector<char> area(below + length + 1, '\0');
@@ -68,7 +95,7 @@ TEST(TextCopy, OverlappingLongTextsAsIfOneByteAtATime) {
 
 using facts::Sign;
 
-TEST(TextCompare, OrdersBytesAsUnsignedValues) {
+TEST_P(TextCompareTest, OrdersBytesAsUnsignedValues) {
     const struct {
         const char *first;
         const char *second;
@@ -85,9 +112,9 @@ TEST(TextCompare, OrdersBytesAsUnsignedValues) {
 }
 
 // Each text in a heap block of exactly its size, at every place within
-// 16 bytes: the results are right, and nothing outside a block is read
+// 32 bytes: the results are right, and nothing outside a block is read
 // or written (AddressSanitizer and valgrind watch the blocks' edges).
-TEST(TextOperations, EveryLengthAtEveryAlignmentInBlocksOfItsSize) {
+TEST_P(TextOperationsTest, EveryLengthAtEveryAlignmentInBlocksOfItsSize) {
     struct Block {
         std::unique_ptr<char[]> bytes;
         char *text;
@@ -101,11 +128,11 @@ TEST(TextOperations, EveryLengthAtEveryAlignmentInBlocksOfItsSize) {
         }
     };
     for (std::size_t length = 0; length <= 70; ++length) {
-        for (std::size_t first = 0; first < 16; ++first) {
+        for (std::size_t first = 0; first < 32; ++first) {
             const Block source(first, length, 'a');
             ASSERT_EQ(TextLength(source.text), length)
                 << "length " << length << " at offset " << first;
-            for (const std::size_t second : {0u, 1u, 5u, 8u, 15u}) {
+            for (const std::size_t second : {0u, 1u, 5u, 15u, 16u, 17u, 31u}) {
                 const std::string where = "length " + std::to_string(length) + ", offsets " +
                                           std::to_string(first) + " and " + std::to_string(second);
                 Block target(second, length, 'A');
@@ -148,7 +175,7 @@ void ReportGuardCase(int) {
     _exit(1);
 }
 
-TEST(TextOperations, NeverReadOrWriteBeyondTheTextsPage) {
+TEST_P(TextOperationsTest, NeverReadOrWriteBeyondTheTextsPage) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     // Two readable pages, each between pages that cannot be touched.
     char *area =
@@ -172,8 +199,8 @@ TEST(TextOperations, NeverReadOrWriteBeyondTheTextsPage) {
                           length, static_cast<std::size_t>(text - one));
             EXPECT_EQ(TextLength(text), length) << guardCase;
             // The other text ends at the end of page two at every place
-            // within 16 bytes.
-            for (std::size_t shift = 0; shift < 16; ++shift) {
+            // within 32 bytes.
+            for (std::size_t shift = 0; shift < 32; ++shift) {
                 char *other = two + page - length - 1 - shift;
                 std::memset(two, 'y', page);
                 std::snprintf(
@@ -220,7 +247,7 @@ TEST(IsDecimalDigit, TrueExactlyForZeroToNine) {
             << "byte " << byte;
 }
 
-TEST(TextOperations, NeverTouchTheConsole) {
+TEST_P(TextOperationsTest, NeverTouchTheConsole) {
     console_double::Reset();
     char target[8];
     TextCopy("abc", target);

@@ -39,8 +39,16 @@ public:
     // input mode `mode`: the number of bytes, 0 at the end of input, -1 on
     // a failing read.
     int64_t Read(unsigned char *out, DWORD count, DWORD mode) {
-        if (mode & ENABLE_LINE_INPUT)
+        if (mode & ENABLE_LINE_INPUT) {
+            // The usual case of piped lines: a whole line, with room for
+            // its CR LF, already in the buffer and none under way.
+            if (!inLine && count >= 2) {
+                const int64_t n = ServeBufferedLine(out, count);
+                if (n > 0)
+                    return n;
+            }
             return ServeLine(out, count, mode, true);
+        }
         if (inLine || pendingLF)
             return ServeLine(out, count, mode, false);
         return ServeBytes(out, count, mode);
@@ -83,6 +91,27 @@ private:
         if (r == 0)
             endPending = true;
         return static_cast<int64_t>(end);
+    }
+
+    // Hands over the next line whole when no line is under way, all of it
+    // is buffered, and it fits with its CR LF in `count` (2 or more)
+    // bytes; otherwise hands over nothing and returns 0.
+    int64_t ServeBufferedLine(unsigned char *out, DWORD count) {
+        const unsigned char *from = buffer + start;
+        const DWORD buffered = end - start;
+        const DWORD scan = buffered < count - 1 ? buffered : count - 1;
+        const unsigned char *lf = Source::FindLF(from, scan);
+        if (lf == nullptr)
+            return 0;
+        // The LF lies within the first count - 1 bytes, so the text before
+        // it and a CR LF fit.
+        DWORD run = static_cast<DWORD>(lf - from);
+        Source::Copy(out, from, run);
+        start += run + 1;
+        if (run == 0 || from[run - 1] != '\r')
+            out[run++] = '\r';
+        out[run++] = '\n';
+        return static_cast<int64_t>(run);
     }
 
     // Hands over bytes of the current line, at most `count`. The line ends
