@@ -188,12 +188,17 @@ class TerminalTest(unittest.TestCase):
 
     def test_the_programs_own_echo_setting_is_kept(self):
         # The program turns echo off and on itself (through a child, as
-        # stty does) around lines too long for the buffer.
-        term = self.start(["run:stty -echo", "line:4", "run:stty echo", "line:4", "line:4"])
+        # stty does) around lines too long for the buffer. Each setting is
+        # looked at while the program waits for a line, never while its
+        # child may be changing it.
+        term = self.start(["run:stty -echo", "line:4", "line:4", "run:stty echo",
+                           "line:4", "line:4"])
         term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret1\r")
         term.expect(b"line +3 [sec]\r\n")
         self.assertFalse(term.settings()[3] & termios.ECHO, "echo stays off")
+        term.type(b"secret2\r")
+        term.expect(b"line +3 [sec]\r\nline +3 [sec]\r\n")
         term.wait_for_flag(termios.ECHO, on=True)
         term.type(b"public\r")
         term.expect(b"public\r\nline +3 [pub]\r\n")
