@@ -20,13 +20,20 @@ bool UseTextBlocks(unsigned width);
 
 namespace {
 
-// The text operations' tests run once for each width of block: 1 (the
-// byte loops), 16 and 32, where this build and this processor have it.
+// The text operations' tests run once for each width of block that this
+// build and this processor have: 1 (the byte loops), 16 and 32.
+std::vector<unsigned> WidthsThisBuildRuns() {
+    std::vector<unsigned> widths;
+    for (unsigned width : {1u, 16u, 32u})
+        if (console_detail::UseTextBlocks(width))
+            widths.push_back(width);
+    return widths;
+}
+
 class BlockWidth : public ::testing::TestWithParam<unsigned> {
   protected:
     void SetUp() override {
-        if (!console_detail::UseTextBlocks(GetParam()))
-            GTEST_SKIP() << "no " << GetParam() << "-byte blocks in this build or processor";
+        ASSERT_TRUE(console_detail::UseTextBlocks(GetParam())) << GetParam() << "-byte blocks";
     }
 };
 
@@ -38,10 +45,10 @@ class TextLengthTest : public BlockWidth {};
 class TextCopyTest : public BlockWidth {};
 class TextCompareTest : public BlockWidth {};
 class TextOperationsTest : public BlockWidth {};
-INSTANTIATE_TEST_SUITE_P(, TextLengthTest, ::testing::Values(1u, 16u, 32u), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextCopyTest, ::testing::Values(1u, 16u, 32u), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextCompareTest, ::testing::Values(1u, 16u, 32u), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextOperationsTest, ::testing::Values(1u, 16u, 32u), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextLengthTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextCopyTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextCompareTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextOperationsTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
 
 TEST_P(TextLengthTest, CountsBytesBeforeTheFirstNul) {
     const struct {
