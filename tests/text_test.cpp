@@ -48,7 +48,8 @@ class TextOperationsTest : public BlockWidth {};
 INSTANTIATE_TEST_SUITE_P(, TextLengthTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
 INSTANTIATE_TEST_SUITE_P(, TextCopyTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
 INSTANTIATE_TEST_SUITE_P(, TextCompareTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextOperationsTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
+INSTANTIATE_TEST_SUITE_P(, TextOperationsTest, ::testing::ValuesIn(WidthsThisBuildRuns()),
+                         WidthName);
 
 TEST_P(TextLengthTest, CountsBytesBeforeTheFirstNul) {
     const struct {

@@ -43,14 +43,12 @@ typedef struct _SYSTEMTIME {
 } SYSTEMTIME, *PSYSTEMTIME, *LPSYSTEMTIME;
 
 __declspec(dllimport) HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
-__declspec(dllimport) BOOL WINAPI WriteConsoleA(HANDLE hConsoleOutput, const void *lpBuffer,
-                                                DWORD nNumberOfCharsToWrite,
-                                                LPDWORD lpNumberOfCharsWritten,
-                                                LPVOID lpReserved);
-__declspec(dllimport) BOOL WINAPI ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer,
-                                               DWORD nNumberOfCharsToRead,
-                                               LPDWORD lpNumberOfCharsRead,
-                                               LPVOID pInputControl);
+__declspec(dllimport) BOOL WINAPI
+    WriteConsoleA(HANDLE hConsoleOutput, const void *lpBuffer, DWORD nNumberOfCharsToWrite,
+                  LPDWORD lpNumberOfCharsWritten, LPVOID lpReserved);
+__declspec(dllimport) BOOL WINAPI
+    ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
+                 LPDWORD lpNumberOfCharsRead, LPVOID pInputControl);
 __declspec(dllimport) BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode);
 __declspec(dllimport) BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode);
 __declspec(dllimport) void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);

@@ -138,8 +138,7 @@ struct Block {
     CONSOLE_UNCHECKED_BY_ASAN static unsigned StopMask(Vector a, Vector b) {
         // 0xFF where equal, then 0 where equal and NUL or where different.
         const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
     }
 };
 

@@ -34,7 +34,7 @@ namespace console_lines {
 //       the first LF among `count` bytes, or null;
 //   static void Copy(unsigned char *to, const unsigned char *from, DWORD count).
 template <class Source> class LineDiscipline {
-public:
+  public:
     // One console read of at most `count` bytes into `out` (count > 0) in
     // input mode `mode`: the number of bytes, 0 at the end of input, -1 on
     // a failing read.
@@ -54,7 +54,7 @@ public:
         return ServeBytes(out, count, mode);
     }
 
-private:
+  private:
     // Filled with at most 64 KiB at a time.
     static const DWORD fillSize = 1u << 16;
     unsigned char buffer[fillSize];
@@ -65,7 +65,7 @@ private:
     bool pendingLF = false;  // a bare LF became CR LF and only the CR fitted
     bool lastWasCR = false;  // the last byte handed over from the line was a CR
     bool endPending = false; // the input ended after the buffered bytes
-    DWORD lineMode = 0;   // the input mode in which the current line began
+    DWORD lineMode = 0;      // the input mode in which the current line began
 
     // Fills the empty buffer: 1 or more bytes, 0 at the end of input, -1
     // on a failing read. A terminal is read in the mode the line began in

@@ -15,8 +15,7 @@
 #include "line_discipline.h"
 
 extern "C" {
-__declspec(dllimport) BOOL WINAPI KernelWriteConsoleA(HANDLE, const void *, DWORD, LPDWORD,
-                                                      LPVOID);
+__declspec(dllimport) BOOL WINAPI KernelWriteConsoleA(HANDLE, const void *, DWORD, LPDWORD, LPVOID);
 __declspec(dllimport) BOOL WINAPI KernelReadConsoleA(HANDLE, LPVOID, DWORD, LPDWORD, LPVOID);
 __declspec(dllimport) BOOL WINAPI KernelGetConsoleMode(HANDLE, LPDWORD);
 __declspec(dllimport) BOOL WINAPI KernelSetConsoleMode(HANDLE, DWORD);

@@ -73,7 +73,8 @@ void RunOne(const std::string &command) {
         PutSigned64(Signed(arg.c_str()));
     } else if (name == "hex") {
         const std::size_t split = arg.find(':');
-        PutHexSized(Unsigned(arg.substr(0, split).c_str()), Unsigned(arg.substr(split + 1).c_str()));
+        PutHexSized(Unsigned(arg.substr(0, split).c_str()),
+                    Unsigned(arg.substr(split + 1).c_str()));
     } else if (name == "hex32") {
         PutHex32(Unsigned(arg.c_str()));
     } else if (name == "hex64") {
