@@ -6,7 +6,7 @@ import subprocess
 import termios
 import unittest
 
-from cases import CASES, FORMAT
+from cases import CASES, FORMAT, STREAM_LINES, lines_shown
 from model import bytes_output, integer_output
 import support
 from support import DRIVER, POLL, PPOLL, check_memcheck, run_piped, wait_until, waiting_in
@@ -29,25 +29,11 @@ class TableOnPipes(unittest.TestCase):
 
 class PipeInput(unittest.TestCase):
     def test_line_endings_and_last_lines(self):
-        cases = [
-            # (input, capacity, what each of two reads keeps)
-            (b"abc\r\ndef\r\n", 10, [b"abc", b"def"]),
-            (b"abc\ndef", 10, [b"abc", b"def"]),       # a last line with no line break
-            (b"abc\r\ndef\r", 10, [b"abc", b"def\r"]),  # a lone CR stays
-            (b"a\rb\nc\n", 10, [b"a\rb", b"c"]),
-            (b"\n\n", 10, [b"", b""]),
-            (b"\r\n\r\n", 10, [b"", b""]),
-            (b"abcd\r\nx\n", 5, [b"abcd", b"x"]),       # CR LF of a line that just fits
-            (b"abc\r\nx\n", 5, [b"abc", b"x"]),
-            (b"abcdefgh", 5, [b"abcd", b""]),           # ends inside the discarded rest
-            (b"", 5, [b"", b""]),
-        ]
-        for data, capacity, kept in cases:
+        for data, capacity, kept in STREAM_LINES:
             with self.subTest(input=data, capacity=capacity):
                 status, out, _ = run([f"line:{capacity}"] * 2, data)
-                expected = b"".join(b"line +%d [%s]\r\n" % (len(k), k) for k in kept)
                 self.assertEqual(status, 0)
-                self.assertEqual(out, expected)
+                self.assertEqual(out, lines_shown(kept))
 
     def test_every_byte_value_inside_a_line(self):
         for byte in range(256):

@@ -103,6 +103,27 @@ INTEGER_CASES = [
 ]
 
 
+# Byte streams whose lines end in either way, or not at all: (input,
+# capacity, what each of two line reads keeps).
+STREAM_LINES = [
+    (b"abc\r\ndef\r\n", 10, [b"abc", b"def"]),
+    (b"abc\ndef", 10, [b"abc", b"def"]),       # a last line with no line break
+    (b"abc\r\ndef\r", 10, [b"abc", b"def\r"]),  # a lone CR stays
+    (b"a\rb\nc\n", 10, [b"a\rb", b"c"]),
+    (b"\n\n", 10, [b"", b""]),
+    (b"\r\n\r\n", 10, [b"", b""]),
+    (b"abcd\r\nx\n", 5, [b"abcd", b"x"]),       # CR LF of a line that just fits
+    (b"abc\r\nx\n", 5, [b"abc", b"x"]),
+    (b"abcdefgh", 5, [b"abcd", b""]),           # ends inside the discarded rest
+    (b"", 5, [b"", b""]),
+]
+
+
+def lines_shown(kept):
+    """What the driver shows for line reads that kept the texts `kept`."""
+    return b"".join(b"line +%d [%s]\r\n" % (len(k), k) for k in kept)
+
+
 @dataclass
 class Case:
     name: str

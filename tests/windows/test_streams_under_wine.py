@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from cases import CASES, FORMAT
+from cases import CASES, FORMAT, STREAM_LINES, lines_shown
 from expected import BYE, CONVERT_INTRO, CONVERT_PROMPT, conversion, greeting
 from wine import SERVICES, imports, keep_wine_server, run_on_pipes, wine_env
 
@@ -38,19 +38,10 @@ class TableOnPipes(unittest.TestCase):
                 self.assertEqual(status, 0)
 
     def test_line_endings_and_last_lines(self):
-        cases = [
-            # (input, capacity, what each of two reads keeps)
-            (b"abc\r\ndef\r\n", 10, [b"abc", b"def"]),
-            (b"abc\ndef", 10, [b"abc", b"def"]),       # a last line with no line break
-            (b"abc\r\ndef\r", 10, [b"abc", b"def\r"]),  # a lone CR stays
-            (b"abcd\r\nx\n", 5, [b"abcd", b"x"]),       # CR LF of a line that just fits
-            (b"abcdefgh", 5, [b"abcd", b""]),           # ends inside the discarded rest
-            (b"", 5, [b"", b""]),
-        ]
-        for data, capacity, kept in cases:
+        for data, capacity, kept in STREAM_LINES:
             with self.subTest(input=data, capacity=capacity):
                 status, out = run_on_pipes([DRIVER] + [f"line:{capacity}"] * 2, data)
-                self.assertEqual(out, b"".join(b"line +%d [%s]\r\n" % (len(k), k) for k in kept))
+                self.assertEqual(out, lines_shown(kept))
                 self.assertEqual(status, 0)
 
     def test_a_file_for_input_and_output(self):

@@ -88,7 +88,7 @@ def run_on_pipes(args, stdin=b"", timeout=120):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         out, err = proc.communicate(stdin, timeout=timeout)
-        if proc.returncode != 0 or not out:
+        if not out:  # perhaps it never started: say what Wine said
             print(f"wine {args[0]}: status {proc.returncode}, errors {err[-2000:]!r}")
     except BaseException:
         proc.kill()
