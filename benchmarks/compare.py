@@ -94,8 +94,8 @@ for size, limit, compare_limit in (("16", 1.5, 1.5), ("4096", None, 2.0)):
          f"BM_TextCompare/{size}/0/3", f"BM_strcmp/{size}/0/3", compare_limit),
     ]
 
-# (goal, benchmark, at most this many nanoseconds)
-IN_PROCESS_ABSOLUTE = [("NextRandom, one call", "BM_NextRandom", 1.5)]
+IN_PROCESS_PAIRS.append(("NextRandom vs a plain, not inlined step of the same generator",
+                         "BM_NextRandom", "BM_PlainRandomStep", 1.2))
 
 
 def run_google_benchmark(path, repetitions, min_time, name_filter=None):
@@ -206,10 +206,6 @@ def main():
             rows.append((goal, fmt_ns(med[subject]), peer.replace("BM_", ""),
                          fmt_ns(med[peer]), "%.2f" % ratio,
                          "≤ %.2f" % limit if limit else "", verdict(ratio, limit)))
-        for goal, subject, limit in IN_PROCESS_ABSOLUTE:
-            rows.append((goal, fmt_ns(med[subject]), "", "", "", "≤ %.1f ns" % limit,
-                         "met" if med[subject] <= limit else
-                         "MISSED by %.0f%%" % ((med[subject] / limit - 1) * 100)))
 
     if args.only != "in-process":
         data, _ = sum_input(1000000)

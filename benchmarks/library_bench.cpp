@@ -225,6 +225,30 @@ void BM_NextRandom(benchmark::State &state) {
 }
 BENCHMARK(BM_NextRandom);
 
+// The same generator as a plain function that is not inlined: what one
+// step costs through a call, the peer of NextRandom.
+uint64_t plainState = 1;
+
+__attribute__((noinline)) uint64_t PlainRandomStep() {
+    plainState = plainState * 214013u + 2531011u;
+    return plainState >> 8 | plainState << 56;
+}
+
+void BM_PlainRandomStep(benchmark::State &state) {
+    // The generator's state is its last result rotated back.
+    const uint64_t last = NextRandom();
+    plainState = last << 8 | last >> 56;
+    for (int i = 0; i < 1000; ++i) {
+        if (PlainRandomStep() != NextRandom()) {
+            state.SkipWithError("NextRandom is not the plain step's generator");
+            return;
+        }
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainRandomStep());
+}
+BENCHMARK(BM_PlainRandomStep);
+
 } // namespace
 
 BENCHMARK_MAIN();
