@@ -13,8 +13,9 @@
 // block (16 or 32 bytes) never straddles two pages. These reads therefore
 // never touch a page that the text does not, and cannot fault. The bytes
 // outside the text are masked off; no result depends on them. Other reads
-// (TextCopy's, and TextCompare's of a second text at another offset within
-// 16 bytes) are unaligned but never leave the text.
+// (TextCopy's, and TextCompare's of texts at different offsets within a
+// block) are unaligned, and made only where the aligned blocks have shown
+// that they stay within the text.
 //
 // AddressSanitizer would see the bytes outside the text as overflows, so
 // the functions that read aligned blocks are not instrumented by it
@@ -45,76 +46,8 @@ void CheckReadable(const void *bytes, uint64_t count) {
 inline void CheckReadable(const void *, uint64_t) {}
 #endif
 
-// Bit i is set when byte i of the aligned block is NUL.
-CONSOLE_UNCHECKED_BY_ASAN inline unsigned NulMask(const __m128i *block) {
-    const __m128i bytes = _mm_load_si128(block);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-}
-
-// Bit i is set where the comparison stops: byte i of the two blocks
-// differs, or is NUL in both. The second block may be unaligned.
-CONSOLE_UNCHECKED_BY_ASAN inline unsigned StopMask(const __m128i *first,
-                                                   const unsigned char *second) {
-    const __m128i a = _mm_load_si128(first);
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second));
-    // 0xFF where equal, then 0 where equal and NUL or where different.
-    const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
-}
-
-// The aligned block that holds the byte at `p`.
-const __m128i *BlockOf(const void *p) {
-    return reinterpret_cast<const __m128i *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{15});
-}
-
-// Where `p` lies within its block: 0 to 15.
-unsigned OffsetInBlock(const void *p) {
-    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15);
-}
-
 uint64_t Distance(const void *from, const void *to) {
     return static_cast<uint64_t>(static_cast<const char *>(to) - static_cast<const char *>(from));
-}
-
-// Where TextCompare stops for two texts at different offsets within 16
-// bytes. Bytes one at a time up to the first text's next block boundary;
-// then its aligned blocks against the same 16 places of the second, read
-// unaligned. Such a read is made only once the aligned blocks beneath it
-// have shown no NUL of the second text among its first 15 bytes, so it
-// never reaches past that text; where they do show one, the last few
-// bytes go one at a time again.
-CONSOLE_UNCHECKED_BY_ASAN uint64_t StopAtDifferentOffsets(const unsigned char *a,
-                                                          const unsigned char *b) {
-    uint64_t at = 0;
-    for (; OffsetInBlock(a + at) != 0; ++at)
-        if (a[at] != b[at] || a[at] == 0)
-            return at;
-    const __m128i *x = reinterpret_cast<const __m128i *>(a + at);
-    const unsigned char *y = b + at;
-    const unsigned shift = OffsetInBlock(y); // not 0: the offsets differ
-    const __m128i *beneath = BlockOf(y);
-    // NULs of the second text from y to the end of the block beneath it.
-    unsigned nulHere = NulMask(beneath) >> shift;
-    const unsigned before15 = (1u << (shift - 1)) - 1;
-    for (;;) {
-        if (nulHere != 0)
-            break;
-        // The second text runs on into the next block: its NULs there,
-        // before the last of the 16 places.
-        const unsigned nulNext = NulMask(beneath + 1);
-        if ((nulNext & before15) != 0)
-            break;
-        const unsigned stop = StopMask(x, y);
-        if (stop != 0)
-            return Distance(b, y) + LowestSetBit(stop);
-        ++x;
-        y += 16;
-        ++beneath;
-        nulHere = nulNext >> shift;
-    }
-    for (at = Distance(b, y); a[at] == b[at] && a[at] != 0; ++at) {
-    }
-    return at;
 }
 
 // The blocks of SSE2: 16 bytes.
@@ -140,11 +73,15 @@ struct Block {
         const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
     }
+    CONSOLE_UNCHECKED_BY_ASAN static unsigned
+    StopMaskOfEnds(const unsigned char *a, const unsigned char *b, uint64_t count) {
+        const unsigned first = StopMask(Load(reinterpret_cast<const char *>(a)),
+                                        Load(reinterpret_cast<const char *>(b)));
+        const unsigned last = StopMask(Load(reinterpret_cast<const char *>(a + count - 16)),
+                                       Load(reinterpret_cast<const char *>(b + count - 16)));
+        return first | last << 16;
+    }
 };
-
-inline uint64_t StopElsewhere(const unsigned char *a, const unsigned char *b) {
-    return StopAtDifferentOffsets(a, b);
-}
 
 #define TEXT_TARGET
 #include "text_blocks.h"
@@ -177,14 +114,19 @@ struct Block {
         return static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(going, _mm256_setzero_si256())));
     }
+    CONSOLE_TARGET_AVX2 CONSOLE_UNCHECKED_BY_ASAN static unsigned
+    StopMaskOfEnds(const unsigned char *a, const unsigned char *b, uint64_t count) {
+        return StopMask(Ends(a, count), Ends(b, count));
+    }
+    // The first 16 of `count` bytes (16 to 32) in the low half, the last
+    // 16 in the high half.
+    CONSOLE_TARGET_AVX2 CONSOLE_UNCHECKED_BY_ASAN static Vector Ends(const unsigned char *p,
+                                                                     uint64_t count) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + count - 16));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(first), last, 1);
+    }
 };
-
-// Texts at different offsets within 32 bytes may still line up in 16-byte
-// blocks.
-inline uint64_t StopElsewhere(const unsigned char *a, const unsigned char *b) {
-    return sse2::OffsetInBlock(a) == sse2::OffsetInBlock(b) ? sse2::StopAtSameOffset(a, b)
-                                                            : StopAtDifferentOffsets(a, b);
-}
 
 #define TEXT_TARGET CONSOLE_TARGET_AVX2
 #include "text_blocks.h"
@@ -198,12 +140,12 @@ struct Operations {
     unsigned width;
     uint64_t (*length)(const char *text);
     void (*copy)(const char *source, char *target);
-    uint64_t (*stop)(const unsigned char *a, const unsigned char *b);
+    int (*compare)(const char *first, const char *second);
 };
 
-const Operations sse2Operations = {16, sse2::Length, sse2::Copy, sse2::Stop};
+const Operations sse2Operations = {16, sse2::Length, sse2::Copy, sse2::Compare};
 #if defined(CONSOLE_TARGET_AVX2)
-const Operations avx2Operations = {32, avx2::Length, avx2::Copy, avx2::Stop};
+const Operations avx2Operations = {32, avx2::Length, avx2::Copy, avx2::Compare};
 #endif
 
 const Operations &Choose();
@@ -216,11 +158,11 @@ void CopyOnFirstCall(const char *source, char *target) {
     Choose().copy(source, target);
 }
 
-uint64_t StopOnFirstCall(const unsigned char *a, const unsigned char *b) {
-    return Choose().stop(a, b);
+int CompareOnFirstCall(const char *first, const char *second) {
+    return Choose().compare(first, second);
 }
 
-const Operations firstCall = {0, LengthOnFirstCall, CopyOnFirstCall, StopOnFirstCall};
+const Operations firstCall = {0, LengthOnFirstCall, CopyOnFirstCall, CompareOnFirstCall};
 
 // The operations in use: until the first call chooses, ones that choose.
 const Operations *chosen = &firstCall;
@@ -271,11 +213,6 @@ extern "C" void TextCopy(const char *source, char *target) {
     chosen->copy(source, target);
 }
 
-extern "C" CONSOLE_UNCHECKED_BY_ASAN int TextCompare(const char *first, const char *second) {
-    const unsigned char *a = reinterpret_cast<const unsigned char *>(first);
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(second);
-    const uint64_t at = chosen->stop(a, b);
-    CheckReadable(a, at + 1);
-    CheckReadable(b, at + 1);
-    return a[at] - b[at];
+extern "C" int TextCompare(const char *first, const char *second) {
+    return chosen->compare(first, second);
 }
