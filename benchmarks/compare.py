@@ -82,17 +82,18 @@ for size, limit in (("16", 1.5), ("256", None), ("4096", 2.0)):
         (f"TextCopy {size} B vs memcpy", f"BM_TextCopy/{size}/0/0", f"BM_memcpy/{size}/0/0", None),
         (f"TextCompare {size} B vs strcmp", f"BM_TextCompare/{size}/0/0", f"BM_strcmp/{size}/0/0", limit),
     ]
-# Texts off the 16-byte alignment that malloc gives: at 16 bytes the goal of
+# Texts at other offsets from a 64-byte boundary: at 16 bytes the goal of
 # aligned texts; at 4 KiB a goal for the comparison only.
 for size, limit, compare_limit in (("16", 1.5, 1.5), ("4096", None, 2.0)):
-    IN_PROCESS_PAIRS += [
-        (f"TextLength {size} B, text at offset 3 vs strlen",
-         f"BM_TextLength/{size}/3", f"BM_strlen/{size}/3", limit),
-        (f"TextCopy {size} B, target at offset 3 vs strcpy",
-         f"BM_TextCopy/{size}/0/3", f"BM_strcpy/{size}/0/3", limit),
-        (f"TextCompare {size} B, second text at offset 3 vs strcmp",
-         f"BM_TextCompare/{size}/0/3", f"BM_strcmp/{size}/0/3", compare_limit),
-    ]
+    IN_PROCESS_PAIRS.append((f"TextLength {size} B, text at offset 3 vs strlen",
+                             f"BM_TextLength/{size}/3", f"BM_strlen/{size}/3", limit))
+    for offset in ("3", "16"):
+        IN_PROCESS_PAIRS += [
+            (f"TextCopy {size} B, target at offset {offset} vs strcpy",
+             f"BM_TextCopy/{size}/0/{offset}", f"BM_strcpy/{size}/0/{offset}", limit),
+            (f"TextCompare {size} B, second text at offset {offset} vs strcmp",
+             f"BM_TextCompare/{size}/0/{offset}", f"BM_strcmp/{size}/0/{offset}", compare_limit),
+        ]
 
 IN_PROCESS_PAIRS.append(("NextRandom vs a plain, not inlined step of the same generator",
                          "BM_NextRandom", "BM_PlainRandomStep", 1.2))

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,15 +100,20 @@ BENCHMARK(BM_ToCharsHex);
 // ---- Texts --------------------------------------------------------------
 
 // A text of `length` bytes (no NUL among them) starting `offset` bytes
-// into a buffer of its own on the heap, which malloc aligns to 16.
+// past a 64-byte boundary in a heap buffer of its own, so that where the
+// texts lie within 16- and 32-byte blocks is the same in every run.
 struct Text {
     std::vector<char> buffer;
     char *text;
 
     Text(std::size_t length, std::size_t offset, char fill = 'x')
-        : buffer(offset + length + 1 + 64, '\0'), text(buffer.data() + offset) {
+        : buffer(64 + offset + length + 1 + 64, '\0'), text(AlignedTo64(buffer.data()) + offset) {
         for (std::size_t i = 0; i < length; ++i)
             text[i] = static_cast<char>(fill + static_cast<char>(i % 7));
+    }
+
+    static char *AlignedTo64(char *p) {
+        return p + (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
     }
 };
 
@@ -130,9 +136,12 @@ void TextSizes(benchmark::internal::Benchmark *b) {
 void PairSizes(benchmark::internal::Benchmark *b) {
     for (const int64_t size : {16, 256, 4096})
         b->Args({size, 0, 0});
-    // Two texts at different alignments.
-    for (const int64_t size : {16, 4096})
+    // Two texts at different alignments: 3 bytes apart, and 16 bytes apart
+    // as two texts from malloc often are.
+    for (const int64_t size : {16, 4096}) {
         b->Args({size, 0, 3});
+        b->Args({size, 0, 16});
+    }
 }
 
 void BM_TextLength(benchmark::State &state) {

@@ -88,15 +88,14 @@ TEXT_TARGET CONSOLE_UNCHECKED_BY_ASAN inline void Copy(const char *source, char 
     // (or the one that does holds it past them).
     const typename Block::Vector head = Block::Load(source);
     if (nul == 0) {
-        for (;;) {
-            const typename Block::Vector next = Block::LoadAligned(block + W);
-            nul = Block::NulMask(next);
-            if (nul != 0)
-                break;
+        typename Block::Vector next = Block::LoadAligned(block + W);
+        CONSOLE_UNROLL_4
+        while ((nul = Block::NulMask(next)) == 0) {
             Block::Store(target + at, previous);
             previous = next;
             block += W;
             at += W;
+            next = Block::LoadAligned(block + W);
         }
         at += W; // the NUL's block follows that of `previous`
         const uint64_t count = at + LowestSetBit(nul) + 1;
