@@ -40,18 +40,25 @@ template <class Source> class LineDiscipline {
     // a failing read.
     int64_t Read(unsigned char *out, DWORD count, DWORD mode) {
         if (mode & ENABLE_LINE_INPUT) {
-            // The usual case of piped lines: a whole line, with room for
-            // its CR LF, already in the buffer and none under way.
-            if (!inLine && count >= 2) {
-                const int64_t n = ServeBufferedLine(out, count);
-                if (n > 0)
-                    return n;
-            }
+            const int64_t n = ReadBufferedLine(out, count, mode);
+            if (n > 0)
+                return n;
             return ServeLine(out, count, mode, true);
         }
         if (inLine || pendingLF)
             return ServeLine(out, count, mode, false);
         return ServeBytes(out, count, mode);
+    }
+
+    // The usual case of piped lines, on its own so that a caller can try it
+    // first and keep the rest of Read out of its way: in line-input mode,
+    // a whole line already buffered, with room for its CR LF in `count`
+    // bytes, and no line under way. Hands it over as Read would and
+    // returns its length; otherwise hands over nothing and returns 0.
+    int64_t ReadBufferedLine(unsigned char *out, DWORD count, DWORD mode) {
+        if ((mode & ENABLE_LINE_INPUT) == 0 || inLine || count < 2)
+            return 0;
+        return ServeBufferedLine(out, count);
     }
 
   private:

@@ -47,9 +47,9 @@ struct StandardInput {
 
 console_lines::LineDiscipline<StandardInput> lines;
 
-} // namespace
-
-extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *) {
+// Every read that is not a whole buffered line: kept out of line, so that
+// ReadConsoleA's usual case makes no room for it.
+__attribute__((noinline)) BOOL ReadAny(HANDLE console, void *bytes, DWORD count, LPDWORD read) {
     if (read != nullptr)
         *read = 0;
     if (console != &inputStream)
@@ -62,4 +62,18 @@ extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD r
     if (read != nullptr)
         *read = static_cast<DWORD>(r);
     return TRUE;
+}
+
+} // namespace
+
+extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *) {
+    if (console == &inputStream && read != nullptr) {
+        const int64_t n =
+            lines.ReadBufferedLine(static_cast<unsigned char *>(bytes), count, inputMode);
+        if (n > 0) {
+            *read = static_cast<DWORD>(n);
+            return TRUE;
+        }
+    }
+    return ReadAny(console, bytes, count, read);
 }
