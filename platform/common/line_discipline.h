@@ -31,7 +31,8 @@ namespace console_lines {
 //   static void UseMode(DWORD mode)
 //       called right before a read of the terminal in `mode` waits;
 //   static const unsigned char *FindLF(const unsigned char *from, DWORD count)
-//       the first LF among `count` bytes, or null;
+//       the first LF among `count` bytes, or null; it may read up to 16
+//       bytes from `from` whatever `count` is (the buffer has that slack);
 //   static void Copy(unsigned char *to, const unsigned char *from, DWORD count).
 template <class Source> class LineDiscipline {
   public:
@@ -62,9 +63,11 @@ template <class Source> class LineDiscipline {
     }
 
   private:
-    // Filled with at most 64 KiB at a time.
+    // Filled with at most 64 KiB at a time. The slack after it lets FindLF
+    // look at 16 bytes at once wherever a search starts.
     static const DWORD fillSize = 1u << 16;
-    unsigned char buffer[fillSize];
+    static const DWORD slack = 16;
+    unsigned char buffer[fillSize + slack];
     DWORD start = 0;
     DWORD end = 0;
 
