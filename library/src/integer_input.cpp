@@ -73,6 +73,6 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
 } // namespace
 
 extern "C" Signed64Result GetSigned64(void) {
-    const uint64_t count = console_detail::GetLine(80, lineBuffer);
+    const uint64_t count = console_detail::ReadLine(80, lineBuffer);
     return ScanSigned64(count, lineBuffer);
 }
