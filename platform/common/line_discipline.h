@@ -55,11 +55,15 @@ template <class Source> class LineDiscipline {
     // first and keep the rest of Read out of its way: in line-input mode,
     // a whole line already buffered, with room for its CR LF in `count`
     // bytes, and no line under way. Hands it over as Read would and
-    // returns its length; otherwise hands over nothing and returns 0.
-    int64_t ReadBufferedLine(unsigned char *out, DWORD count, DWORD mode) {
+    // returns its length; otherwise hands over nothing and returns 0. The
+    // line's LF is looked for among the first `searched` bytes only: a
+    // caller that passes a small constant gets a copy of a known short
+    // length.
+    int64_t ReadBufferedLine(unsigned char *out, DWORD count, DWORD mode,
+                             DWORD searched = 0xFFFFFFFFu) {
         if ((mode & ENABLE_LINE_INPUT) == 0 || inLine || count < 2)
             return 0;
-        return ServeBufferedLine(out, count);
+        return ServeBufferedLine(out, count, searched);
     }
 
   private:
@@ -106,10 +110,11 @@ template <class Source> class LineDiscipline {
     // Hands over the next line whole when no line is under way, all of it
     // is buffered, and it fits with its CR LF in `count` (2 or more)
     // bytes; otherwise hands over nothing and returns 0.
-    int64_t ServeBufferedLine(unsigned char *out, DWORD count) {
+    int64_t ServeBufferedLine(unsigned char *out, DWORD count, DWORD searched) {
         const unsigned char *from = buffer + start;
         const DWORD buffered = end - start;
-        const DWORD scan = buffered < count - 1 ? buffered : count - 1;
+        DWORD scan = buffered < count - 1 ? buffered : count - 1;
+        scan = scan < searched ? scan : searched;
         const unsigned char *lf = Source::FindLF(from, scan);
         if (lf == nullptr)
             return 0;

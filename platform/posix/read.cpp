@@ -102,7 +102,7 @@ __attribute__((noinline)) BOOL ReadAny(HANDLE console, void *bytes, DWORD count,
 extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *) {
     if (console == &inputStream && read != nullptr) {
         const int64_t n =
-            lines.ReadBufferedLine(static_cast<unsigned char *>(bytes), count, inputMode);
+            lines.ReadBufferedLine(static_cast<unsigned char *>(bytes), count, inputMode, 15);
         if (n > 0) {
             *read = static_cast<DWORD>(n);
             return TRUE;
