@@ -87,12 +87,16 @@ inline uint64_t ReadLine(uint64_t maxChars, char *buffer) {
     }
 
     // The line fitted: it ends at its first LF, and at the CR before it.
-    for (uint64_t i = 0; i < count; ++i) {
-        if (buffer[i] == '\n') {
-            const uint64_t length = (i != 0 && buffer[i - 1] == '\r') ? i - 1 : i;
-            buffer[length] = '\0';
-            return length;
-        }
+    // A console read ends with the line's LF, so the loop looks for one
+    // before the last byte and ends, as a rule, on the count alone.
+    const uint64_t last = count - 1;
+    uint64_t i = 0;
+    while (i != last && buffer[i] != '\n')
+        ++i;
+    if (buffer[i] == '\n') {
+        const uint64_t length = (i != 0 && buffer[i - 1] == '\r') ? i - 1 : i;
+        buffer[length] = '\0';
+        return length;
     }
 
     // A last line with no line break, shorter than the buffer: kept whole.
