@@ -229,6 +229,18 @@ TEST(ReadConsoleA, ClosedInputFailsWithoutACount) {
 TEST(ReadConsoleA, LineInputOnAPipeHandsOverLinesEndingInCrLf) {
     const std::string y(70000, 'y');
     const std::string q(65535, 'q');
+    // Lines of every length from 0 to 20, handed over whole: shorter and
+    // longer than the 16 bytes that the search for a line's LF and the copy
+    // take at once.
+    std::string lines;
+    std::vector<DWORD> roomy;
+    std::vector<std::string> linesOut;
+    for (std::size_t n = 0; n <= 20; ++n) {
+        const std::string line = std::string("0123456789abcdefghijk").substr(0, n);
+        lines += line + (n % 2 ? "\r\n" : "\n");
+        roomy.push_back(80);
+        linesOut.push_back(line + "\r\n");
+    }
     const struct {
         std::string input;
         std::vector<DWORD> counts;
@@ -247,6 +259,13 @@ TEST(ReadConsoleA, LineInputOnAPipeHandsOverLinesEndingInCrLf) {
         {y + "\n", {65536, 80000}, {y.substr(0, 65536), y.substr(65536) + "\r\n"}},
         {q + "\r\n", {65535, 3}, {q, "\r\n"}},
         {q + "\n", {65536, 3}, {q + "\r", "\n"}},
+        {lines, roomy, linesOut},
+        // With a line before them, so that they are already buffered: an
+        // LF among the first 16 bytes but past the room for the line's CR
+        // LF, one just within it, and one just past the bytes searched.
+        {"x\n0123456789abcd\nx\n", {15, 15, 15, 15}, {"x\r\n", "0123456789abcd\r", "\n", "x\r\n"}},
+        {"x\n0123456789abc\n", {15, 15}, {"x\r\n", "0123456789abc\r\n"}},
+        {"x\n0123456789abcde\n", {16, 16, 16}, {"x\r\n", "0123456789abcde\r", "\n"}},
     };
     for (const auto &c : cases) {
         std::string name = "input of " + std::to_string(c.input.size()) + " bytes \"";

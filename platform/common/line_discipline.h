@@ -31,7 +31,8 @@ namespace console_lines {
 //   static void UseMode(DWORD mode)
 //       called right before a read of the terminal in `mode` waits;
 //   static const unsigned char *FindLF(const unsigned char *from, DWORD count)
-//       the first LF among `count` bytes, or null;
+//       the first LF among `count` bytes, or null; it may read up to 16
+//       bytes from `from` whatever `count` is (the buffer has that slack);
 //   static void Copy(unsigned char *to, const unsigned char *from, DWORD count).
 template <class Source> class LineDiscipline {
   public:
@@ -40,13 +41,9 @@ template <class Source> class LineDiscipline {
     // a failing read.
     int64_t Read(unsigned char *out, DWORD count, DWORD mode) {
         if (mode & ENABLE_LINE_INPUT) {
-            // The usual case of piped lines: a whole line, with room for
-            // its CR LF, already in the buffer and none under way.
-            if (!inLine && count >= 2) {
-                const int64_t n = ServeBufferedLine(out, count);
-                if (n > 0)
-                    return n;
-            }
+            const int64_t n = ReadBufferedLine(out, count, mode);
+            if (n > 0)
+                return n;
             return ServeLine(out, count, mode, true);
         }
         if (inLine || pendingLF)
@@ -54,10 +51,27 @@ template <class Source> class LineDiscipline {
         return ServeBytes(out, count, mode);
     }
 
+    // The usual case of piped lines, on its own so that a caller can try it
+    // first and keep the rest of Read out of its way: in line-input mode,
+    // a whole line already buffered, with room for its CR LF in `count`
+    // bytes, and no line under way. Hands it over as Read would and
+    // returns its length; otherwise hands over nothing and returns 0. The
+    // line's LF is looked for among the first `searched` bytes only: a
+    // caller that passes a small constant gets a copy of a known short
+    // length.
+    int64_t ReadBufferedLine(unsigned char *out, DWORD count, DWORD mode,
+                             DWORD searched = 0xFFFFFFFFu) {
+        if ((mode & ENABLE_LINE_INPUT) == 0 || inLine || count < 2)
+            return 0;
+        return ServeBufferedLine(out, count, searched);
+    }
+
   private:
-    // Filled with at most 64 KiB at a time.
+    // Filled with at most 64 KiB at a time. The slack after it lets FindLF
+    // look at 16 bytes at once wherever a search starts.
     static const DWORD fillSize = 1u << 16;
-    unsigned char buffer[fillSize];
+    static const DWORD slack = 16;
+    unsigned char buffer[fillSize + slack];
     DWORD start = 0;
     DWORD end = 0;
 
@@ -96,10 +110,11 @@ template <class Source> class LineDiscipline {
     // Hands over the next line whole when no line is under way, all of it
     // is buffered, and it fits with its CR LF in `count` (2 or more)
     // bytes; otherwise hands over nothing and returns 0.
-    int64_t ServeBufferedLine(unsigned char *out, DWORD count) {
+    int64_t ServeBufferedLine(unsigned char *out, DWORD count, DWORD searched) {
         const unsigned char *from = buffer + start;
         const DWORD buffered = end - start;
-        const DWORD scan = buffered < count - 1 ? buffered : count - 1;
+        DWORD scan = buffered < count - 1 ? buffered : count - 1;
+        scan = scan < searched ? scan : searched;
         const unsigned char *lf = Source::FindLF(from, scan);
         if (lf == nullptr)
             return 0;
