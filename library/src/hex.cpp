@@ -29,6 +29,7 @@ void console_detail::PutHexSized(uint64_t value, uint64_t size) {
     else if (size == 4)
         digits = 8;
     hexBuffer[digits] = '\0';
+    CONSOLE_UNROLL_4
     for (uint64_t i = digits; i-- > 0; value >>= 4)
         hexBuffer[i] = HexDigitChar(value & 15);
     WriteText(hexBuffer, digits);
