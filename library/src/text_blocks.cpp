@@ -46,6 +46,14 @@ void CheckReadable(const void *bytes, uint64_t count) {
 inline void CheckReadable(const void *, uint64_t) {}
 #endif
 
+// Bit i is set where the comparison stops among 16 places: byte i of the
+// two differs, or is NUL in both.
+inline unsigned StopMask16(__m128i a, __m128i b) {
+    // 0xFF where equal, then 0 where equal and NUL or where different.
+    const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
+}
+
 uint64_t Distance(const void *from, const void *to) {
     return static_cast<uint64_t>(static_cast<const char *>(to) - static_cast<const char *>(from));
 }
@@ -69,9 +77,7 @@ struct Block {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
     }
     CONSOLE_UNCHECKED_BY_ASAN static unsigned StopMask(Vector a, Vector b) {
-        // 0xFF where equal, then 0 where equal and NUL or where different.
-        const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
+        return StopMask16(a, b);
     }
     CONSOLE_UNCHECKED_BY_ASAN static unsigned
     StopMaskOfEnds(const unsigned char *a, const unsigned char *b, uint64_t count) {

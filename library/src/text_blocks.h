@@ -125,14 +125,6 @@ TEXT_TARGET CONSOLE_UNCHECKED_BY_ASAN inline unsigned NulsAhead(const unsigned c
     return Block::NulMask(Block::LoadAligned(block + W)) << (W - skip);
 }
 
-// Bit i is set where the comparison stops among 16 places: byte i of the
-// two differs, or is NUL in both.
-TEXT_TARGET inline unsigned StopMask16(__m128i a, __m128i b) {
-    // 0xFF where equal, then 0 where equal and NUL or where different.
-    const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
-}
-
 // Where a comparison stops among the first `count` bytes (1 to W) of the
 // texts at `a` and `b`, all of which may be read: `count` if it does not.
 // A few loads that overlap cover them, as in CopyShort.
