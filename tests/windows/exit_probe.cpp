@@ -29,8 +29,9 @@ bool ReadMemory(HANDLE process, ULONG_PTR address, void *into, SIZE_T size) {
 
 bool WriteByte(HANDLE process, ULONG_PTR address, unsigned char byte) {
     SIZE_T done = 0;
-    const bool ok = WriteProcessMemory(process, reinterpret_cast<LPVOID>(address), &byte, 1, &done) &&
-                    done == 1;
+    const bool ok =
+        WriteProcessMemory(process, reinterpret_cast<LPVOID>(address), &byte, 1, &done) &&
+        done == 1;
     FlushInstructionCache(process, reinterpret_cast<LPCVOID>(address), 1);
     return ok;
 }
@@ -48,8 +49,8 @@ int main(int argc, char **argv) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(argv[1], nullptr, nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
-                        nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessA(argv[1], nullptr, nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        nullptr, &startup, &info)) {
         fprintf(stderr, "cannot start %s: error %lu\n", argv[1], GetLastError());
         return 2;
     }
@@ -98,8 +99,8 @@ int main(int argc, char **argv) {
                 long long value = -1;
                 CONTEXT context = {};
                 context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
-                HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE,
-                                           event.dwThreadId);
+                HANDLE thread =
+                    OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId);
                 if (thread && GetThreadContext(thread, &context) &&
                     ReadMemory(info.hProcess, base + variableRva, &value, sizeof value)) {
                     printf("at call: %lld argument: %llu\n", value,
