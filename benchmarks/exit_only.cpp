@@ -7,8 +7,10 @@ extern "C" __attribute__((noreturn)) void ProgramEntry(void) {
     __builtin_unreachable();
 }
 #else
+#include "console_kernel.h"
+
 #include <unistd.h>
-extern "C" __attribute__((force_align_arg_pointer, noreturn)) void ProgramEntry(void) {
+extern "C" CONSOLE_ENTRY_POINT void ProgramEntry(void) {
     _exit(0);
 }
 #endif

@@ -10,12 +10,12 @@ include(CMakePackageConfigHelpers)
 
 set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
 
-set(installed_targets console)
+set(installed_targets console console_platform_headers)
 if(TARGET console_streams)
   list(APPEND installed_targets console_streams)
 endif()
 if(NOT WIN32)
-  list(APPEND installed_targets console_platform console_platform_headers)
+  list(APPEND installed_targets console_platform)
   install(FILES ${PROJECT_SOURCE_DIR}/platform/include/console_services.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
@@ -23,7 +23,7 @@ endif()
 install(TARGETS ${installed_targets} EXPORT consoleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/console.h
-              ${PROJECT_SOURCE_DIR}/library/include/console_kernel.h
+              ${PROJECT_SOURCE_DIR}/platform/include/console_kernel.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT consoleTargets NAMESPACE console:: DESTINATION ${CONSOLE_CMAKE_DIR})

@@ -14,17 +14,9 @@
 
 #include "console_kernel.h"
 
-/* The system may enter with the stack 8 bytes off the 16-byte alignment
- * that calls expect (POSIX hosts do); force_align_arg_pointer realigns it.
- * MSVC's compiler has no such attribute, and needs none: Windows enters a
- * program as any function is called. */
-#if defined(_MSC_VER) && !defined(__GNUC__)
-#define GREET_ENTRY __declspec(noreturn)
-#else
-#define GREET_ENTRY __attribute__((force_align_arg_pointer, noreturn))
-#endif
-
-GREET_ENTRY void GreetEntry(void) {
+/* The entry's attributes (the stack's alignment, no return) come from
+ * console_kernel.h. */
+CONSOLE_ENTRY_POINT void GreetEntry(void) {
     char answer[8];
 
     PutText("Hello! What is your name? ");

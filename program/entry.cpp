@@ -9,16 +9,7 @@ extern "C" {
 int64_t total;
 }
 
-// On POSIX hosts the process's stack is only 8-byte aligned at this entry;
-// realign it for the calls below. Windows enters a program as any function
-// is called, so MSVC's compiler, which has no such attribute, needs none.
-#if defined(_MSC_VER) && !defined(__GNUC__)
-#define PROGRAM_ENTRY __declspec(noreturn)
-#else
-#define PROGRAM_ENTRY __attribute__((force_align_arg_pointer, noreturn))
-#endif
-
-extern "C" PROGRAM_ENTRY void ProgramEntry(void) {
+extern "C" CONSOLE_ENTRY_POINT void ProgramEntry(void) {
     int64_t sum = 5;
     sum += 6;
     total = sum;

@@ -100,10 +100,15 @@ typedef struct Signed64Result {
     bool errorFlag;
 } Signed64Result;
 
-/* Reads one line (at most 79 bytes of it are looked at; the rest is
- * discarded) and converts it to a signed 64-bit integer: blanks and tabs
- * in front are skipped, one "+" or "-" may come next, then the digits,
- * which end at the first other byte; whatever follows is ignored.
+/* The capacity of the line buffer that GetSigned64 reads into: of a line,
+ * at most CONSOLE_INTEGER_LINE_CAPACITY - 1 bytes are looked at. */
+#define CONSOLE_INTEGER_LINE_CAPACITY 80
+
+/* Reads one line (its first CONSOLE_INTEGER_LINE_CAPACITY - 1 bytes at
+ * most; the rest is discarded) and converts it to a signed 64-bit integer:
+ * blanks and tabs in front are skipped, one "+" or "-" may come next, then
+ * the digits, which end at the first other byte; whatever follows is
+ * ignored.
  * - An empty line, a line of only blanks and tabs, or end of input gives 0
  *   with errorFlag clear, and writes nothing. Once the input has ended
  *   every call gives that at once: a loop that asks again needs a way out

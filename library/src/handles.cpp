@@ -21,7 +21,7 @@ void WriteLong(const char *text, uint64_t length) {
     // A console write takes a 32-bit count: a text of 4 GiB or more goes
     // out in as many writes as it needs.
     do {
-        const DWORD count = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(length);
+        const DWORD count = static_cast<DWORD>(length < maxConsoleCount ? length : maxConsoleCount);
         WriteConsoleA(outputHandle, text, count, &charsWritten, nullptr);
         text += count;
         length -= count;

@@ -11,7 +11,7 @@
 // over whatever bytes are there, as they are.
 //
 // A terminal's line is taken whole, up to its LF, before any of it is
-// handed over: the rest of a line too int64_t for the caller is then always
+// handed over: the rest of a line too long for the caller is then always
 // in the buffer, and discarding it never waits on the terminal.
 #ifndef CONSOLE_LINE_DISCIPLINE_H
 #define CONSOLE_LINE_DISCIPLINE_H
@@ -22,6 +22,9 @@
 
 namespace console_lines {
 
+// The input mode at start: processed input, line input and echo.
+const DWORD startMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
 // Source, the layer that reads bytes, gives:
 //   static int64_t Read(unsigned char *to, DWORD count)
 //       1 to `count` bytes, 0 at the end of input, -1 on a failing read;
@@ -29,49 +32,38 @@ namespace console_lines {
 //       true when the input is a terminal, which hands over a line at a
 //       time with its own echo and line editing;
 //   static void UseMode(DWORD mode)
-//       called right before a read of the terminal in `mode` waits;
-//   static const unsigned char *FindLF(const unsigned char *from, DWORD count)
-//       the first LF among `count` bytes, or null; it may read up to 16
-//       bytes from `from` whatever `count` is (the buffer has that slack);
-//   static void Copy(unsigned char *to, const unsigned char *from, DWORD count).
+//       called right before a read of the terminal in `mode` waits.
 template <class Source> class LineDiscipline {
   public:
+    // ReadConsoleA on the input this serves, in input mode `mode`: stores
+    // at most `count` bytes at `bytes` and their number in *read (0 at the
+    // end of input). FALSE when reading fails.
+    BOOL ReadConsole(void *bytes, DWORD count, LPDWORD read, DWORD mode) {
+        if (read != nullptr)
+            *read = 0;
+        if (count == 0)
+            return TRUE;
+        const int64_t r = Read(static_cast<unsigned char *>(bytes), count, mode);
+        if (r < 0)
+            return FALSE;
+        if (read != nullptr)
+            *read = static_cast<DWORD>(r);
+        return TRUE;
+    }
+
     // One console read of at most `count` bytes into `out` (count > 0) in
     // input mode `mode`: the number of bytes, 0 at the end of input, -1 on
     // a failing read.
     int64_t Read(unsigned char *out, DWORD count, DWORD mode) {
-        if (mode & ENABLE_LINE_INPUT) {
-            const int64_t n = ReadBufferedLine(out, count, mode);
-            if (n > 0)
-                return n;
-            return ServeLine(out, count, mode, true);
-        }
-        if (inLine || pendingLF)
-            return ServeLine(out, count, mode, false);
+        if ((mode & ENABLE_LINE_INPUT) || inLine || pendingLF)
+            return ServeLine(out, count, mode, (mode & ENABLE_LINE_INPUT) != 0);
         return ServeBytes(out, count, mode);
     }
 
-    // The usual case of piped lines, on its own so that a caller can try it
-    // first and keep the rest of Read out of its way: in line-input mode,
-    // a whole line already buffered, with room for its CR LF in `count`
-    // bytes, and no line under way. Hands it over as Read would and
-    // returns its length; otherwise hands over nothing and returns 0. The
-    // line's LF is looked for among the first `searched` bytes only: a
-    // caller that passes a small constant gets a copy of a known short
-    // length.
-    int64_t ReadBufferedLine(unsigned char *out, DWORD count, DWORD mode,
-                             DWORD searched = 0xFFFFFFFFu) {
-        if ((mode & ENABLE_LINE_INPUT) == 0 || inLine || count < 2)
-            return 0;
-        return ServeBufferedLine(out, count, searched);
-    }
-
   private:
-    // Filled with at most 64 KiB at a time. The slack after it lets FindLF
-    // look at 16 bytes at once wherever a search starts.
+    // Filled with at most 64 KiB at a time.
     static const DWORD fillSize = 1u << 16;
-    static const DWORD slack = 16;
-    unsigned char buffer[fillSize + slack];
+    unsigned char buffer[fillSize];
     DWORD start = 0;
     DWORD end = 0;
 
@@ -107,26 +99,17 @@ template <class Source> class LineDiscipline {
         return static_cast<int64_t>(end);
     }
 
-    // Hands over the next line whole when no line is under way, all of it
-    // is buffered, and it fits with its CR LF in `count` (2 or more)
-    // bytes; otherwise hands over nothing and returns 0.
-    int64_t ServeBufferedLine(unsigned char *out, DWORD count, DWORD searched) {
-        const unsigned char *from = buffer + start;
-        const DWORD buffered = end - start;
-        DWORD scan = buffered < count - 1 ? buffered : count - 1;
-        scan = scan < searched ? scan : searched;
-        const unsigned char *lf = Source::FindLF(from, scan);
-        if (lf == nullptr)
-            return 0;
-        // The LF lies within the first count - 1 bytes, so the text before
-        // it and a CR LF fit.
-        DWORD run = static_cast<DWORD>(lf - from);
-        Source::Copy(out, from, run);
-        start += run + 1;
-        if (run == 0 || from[run - 1] != '\r')
-            out[run++] = '\r';
-        out[run++] = '\n';
-        return static_cast<int64_t>(run);
+    // The first LF among `count` bytes from `from`, or null.
+    static const unsigned char *FindLF(const unsigned char *from, DWORD count) {
+        for (DWORD i = 0; i < count; ++i)
+            if (from[i] == '\n')
+                return from + i;
+        return nullptr;
+    }
+
+    static void Copy(unsigned char *to, const unsigned char *from, DWORD count) {
+        for (DWORD i = 0; i < count; ++i)
+            to[i] = from[i];
     }
 
     // Hands over bytes of the current line, at most `count`. The line ends
@@ -169,10 +152,10 @@ template <class Source> class LineDiscipline {
             const DWORD buffered = end - start;
             const DWORD room = count - n;
             const DWORD scan = buffered < room ? buffered : room;
-            const unsigned char *lf = Source::FindLF(from, scan);
+            const unsigned char *lf = FindLF(from, scan);
             const DWORD run = lf != nullptr ? static_cast<DWORD>(lf - from) : scan;
             if (run > 0) {
-                Source::Copy(out + n, from, run);
+                Copy(out + n, from, run);
                 n += run;
                 start += run;
                 inLine = true;
@@ -220,7 +203,7 @@ template <class Source> class LineDiscipline {
         }
         const DWORD buffered = end - start;
         const DWORD n = buffered < count ? buffered : count;
-        Source::Copy(out, buffer + start, n);
+        Copy(out, buffer + start, n);
         start += n;
         return static_cast<int64_t>(n);
     }

@@ -13,7 +13,7 @@
 
 namespace console_stand_in {
 
-DWORD inputMode = allInputFlags;
+DWORD inputMode = startMode;
 
 } // namespace console_stand_in
 
@@ -120,10 +120,10 @@ __attribute__((destructor)) void RestoreAtExit() {
 namespace console_stand_in {
 
 void UseTerminalMode(DWORD mode) {
-    mode &= allInputFlags;
+    mode &= startMode; // the three flags a terminal has settings for
     if (changed && appliedMode == mode)
         return;
-    if (mode == allInputFlags) {
+    if (mode == startMode) {
         Restore();
         return;
     }
@@ -157,7 +157,7 @@ extern "C" BOOL SetConsoleMode(HANDLE console, DWORD mode) {
     inputMode = mode;
     // The mode at start gives the terminal back at once; any other waits
     // for a read that needs it.
-    if (inputStream.isTerminal && (mode & allInputFlags) == allInputFlags)
+    if (inputStream.isTerminal && (mode & startMode) == startMode)
         UseTerminalMode(mode);
     return TRUE;
 }

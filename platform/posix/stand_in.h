@@ -3,6 +3,7 @@
 #define CONSOLE_STAND_IN_H
 
 #include "console_services.h"
+#include "line_discipline.h"
 
 namespace console_stand_in {
 
@@ -15,8 +16,7 @@ struct Stream {
 extern Stream inputStream;
 extern Stream outputStream;
 
-// The three input mode flags, all on at start.
-const DWORD allInputFlags = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+using console_lines::startMode;
 
 // The input mode as last set.
 extern DWORD inputMode;

@@ -28,7 +28,7 @@ namespace {
 const UINT brokenPipeStatus = 141;
 
 // Whether a handle is a console, found once for each handle.
-struct Kind {
+struct ConsoleCheck {
     HANDLE handle = nullptr;
     bool known = false;
     bool console = false;
@@ -44,8 +44,8 @@ struct Kind {
     }
 };
 
-Kind output;
-Kind input;
+ConsoleCheck output;
+ConsoleCheck input;
 
 // Standard input when it is a pipe or a file. A read of 0 bytes is the
 // end of input, as the C runtimes take it, and so is a pipe's writer that
@@ -65,24 +65,12 @@ struct FileInput {
     }
 
     static void UseMode(DWORD) {}
-
-    static const unsigned char *FindLF(const unsigned char *from, DWORD count) {
-        for (DWORD i = 0; i < count; ++i)
-            if (from[i] == '\n')
-                return from + i;
-        return nullptr;
-    }
-
-    static void Copy(unsigned char *to, const unsigned char *from, DWORD count) {
-        for (DWORD i = 0; i < count; ++i)
-            to[i] = from[i];
-    }
 };
 
 HANDLE FileInput::handle;
 
 console_lines::LineDiscipline<FileInput> lines;
-DWORD streamMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+DWORD streamMode = console_lines::startMode;
 
 // The errors of a write to a pipe whose reader has gone: Windows gives
 // ERROR_NO_DATA, Wine ERROR_PIPE_NOT_CONNECTED.
@@ -128,19 +116,13 @@ BOOL WINAPI StreamReadConsoleA(HANDLE console, LPVOID bytes, DWORD count, LPDWOR
                                LPVOID control) {
     if (input.IsConsole(console))
         return KernelReadConsoleA(console, bytes, count, read, control);
-    if (read != nullptr)
-        *read = 0;
-    if (!IsStream(console))
+    if (!IsStream(console)) {
+        if (read != nullptr)
+            *read = 0;
         return FALSE;
-    if (count == 0)
-        return TRUE;
+    }
     FileInput::handle = console;
-    const int64_t r = lines.Read(static_cast<unsigned char *>(bytes), count, streamMode);
-    if (r < 0)
-        return FALSE;
-    if (read != nullptr)
-        *read = static_cast<DWORD>(r);
-    return TRUE;
+    return lines.ReadConsole(bytes, count, read, streamMode);
 }
 
 BOOL WINAPI StreamGetConsoleMode(HANDLE console, LPDWORD mode) {
