@@ -3,7 +3,9 @@
  * operations on NUL-terminated byte texts.
  *
  * Every console operation talks to the console directly, with no buffering
- * layer: each output operation is exactly one console write. The library's
+ * layer: each output operation is exactly one console write, except a text
+ * of 4 GiB or more, which goes out in as many writes of at most
+ * 4294967295 bytes as it takes. The library's
  * state (console handles, counters, number buffers, generator state) is
  * static storage, so the library is not reentrant: call it from one thread
  * at a time. The console handles are obtained at the first console
@@ -11,8 +13,10 @@
  *
  * The console is the process's standard input and output. On Windows they
  * must be a console: redirected to a pipe or a file, output shows nothing
- * and input reads nothing. On POSIX hosts the stand-in in
- * console_services.h serves a terminal, a pipe or a file alike.
+ * and input reads nothing (console::streams serves those too). On POSIX
+ * hosts a stand-in serves a terminal, a pipe or a file alike. The user
+ * guide, docs/usage.md ("How the console behaves"), says how the console
+ * behaves on each platform.
  *
  * Texts are NUL-terminated byte strings in the console's code page; a
  * length counts the bytes before the NUL, and every count and capacity

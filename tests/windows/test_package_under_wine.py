@@ -29,7 +29,7 @@ COMMON_FILES = {
 }
 if MSVC_TOOLS:
     INSTALLED_FILES = COMMON_FILES | {"lib/console.lib"}
-    IMPORTED = [("console::console", "STATIC")]
+    IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE")]
 else:
     INSTALLED_FILES = COMMON_FILES | {
         "lib/libconsole.a",
@@ -37,7 +37,8 @@ else:
         "lib/pkgconfig/console.pc",
         "lib/pkgconfig/console-streams.pc",
     }
-    IMPORTED = [("console::console", "STATIC"), ("console::streams", "STATIC")]
+    IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE"),
+                ("console::streams", "STATIC")]
 
 # What a consumer program shows on a console when "-42" is typed: the
 # echoed line comes between the prompt and the answer.
