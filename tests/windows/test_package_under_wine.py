@@ -64,7 +64,10 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(found - per_config, INSTALLED_FILES)
         targets = self.cmake_files()["consoleTargets.cmake"]
         self.assertEqual(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets), IMPORTED)
-        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), len(IMPORTED))
+        # The library's targets link kernel32 through the services' target.
+        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), 1)
+        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "console::platform_headers"'),
+                         len(IMPORTED) - 1)
         for name, text in self.cmake_files().items():
             for word in ("console_warnings", "console_sanitize", "-W", "/W"):
                 with self.subTest(file=name, word=word):
