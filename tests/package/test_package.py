@@ -198,10 +198,10 @@ class PackageFilesTest(Workspace):
     def test_exported_targets_are_the_library_and_the_stand_in(self):
         targets = self.cmake_files()["consoleTargets.cmake"]
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
-        self.assertEqual(created, [("console::console", "STATIC"),
-                                   ("console::streams", "INTERFACE"),
-                                   ("console::platform", "STATIC"),
-                                   ("console::platform_headers", "INTERFACE")])
+        self.assertEqual(sorted(created), [("console::console", "STATIC"),
+                                           ("console::platform", "STATIC"),
+                                           ("console::platform_headers", "INTERFACE"),
+                                           ("console::streams", "INTERFACE")])
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
                             targets, re.S).group(1)
