@@ -205,7 +205,7 @@ class PackageFilesTest(Workspace):
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
                             targets, re.S).group(1)
-        self.assertIn('INTERFACE_LINK_LIBRARIES "console::platform"', console)
+        self.assertIn('INTERFACE_LINK_LIBRARIES "console::platform_headers;console::platform"', console)
         self.assertIn('INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include"', console)
         # On POSIX the stand-in serves pipes and files already.
         streams = re.search(r"set_target_properties\(console::streams PROPERTIES(.*?)\n\)",
