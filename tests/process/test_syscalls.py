@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from cases import FORMAT
+from cases import FIRST_RANDOM_VALUES, FORMAT
 from support import DRIVER, have
 
 # read(0, "\x31\x0a"..., 65536) = 4  (with -xx every byte is a \x escape)
@@ -75,7 +75,7 @@ class SystemCalls(unittest.TestCase):
             ("hex:0x1234:2", b"1234"),
             ("hex32:0x0123456789ABCDEF", b"89ABCDEF"),
             ("hex64:0xDEADBEEF", b"00000000DEADBEEF"),
-            ("next", b"C0000000000029E2"),
+            ("next", b"%016X" % FIRST_RANDOM_VALUES[0]),
             ("length:" + "x" * 5000, b"+5000"),
             ("text:" + "y" * 100000, b"y" * 100000),
         ]
