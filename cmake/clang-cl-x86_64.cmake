@@ -5,7 +5,7 @@
 # Wine.
 #
 # The tools are taken from the PATH (also with a version suffix, as
-# Debian names them) or from LLVM's own bin folder (llvm-config --bindir).
+# Debian names them) or from LLVM's own bin folder (/usr/lib/llvm-*/bin).
 #
 # Without a Windows SDK (on Linux there is none) the build gets the least
 # that serves in its place, from cmake/no-sdk:
@@ -21,21 +21,27 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
-set(console_llvm_hints)
-find_program(console_llvm_config NAMES llvm-config llvm-config-14 llvm-config-15 llvm-config-16)
-if(console_llvm_config)
-  execute_process(COMMAND ${console_llvm_config} --bindir
-    OUTPUT_VARIABLE console_llvm_bindir OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND console_llvm_hints ${console_llvm_bindir})
-endif()
-file(GLOB console_llvm_dirs /usr/lib/llvm-*/bin)
-list(APPEND console_llvm_hints ${console_llvm_dirs})
+# Each tool is looked for as scripts/llvm-tools.sh looks for it: NAME, or
+# NAME with a version suffix (NAME-16), in a folder of the PATH or in an
+# LLVM bin folder (/usr/lib/llvm-*/bin). The plain name comes first, then
+# the newest version.
+cmake_path(CONVERT "$ENV{PATH}" TO_CMAKE_PATH_LIST console_llvm_dirs NORMALIZE)
+file(GLOB console_llvm_bin_dirs LIST_DIRECTORIES true /usr/lib/llvm-*/bin)
+list(SORT console_llvm_bin_dirs COMPARE NATURAL ORDER DESCENDING)
+list(APPEND console_llvm_dirs ${console_llvm_bin_dirs})
 
 foreach(tool IN ITEMS clang-cl lld-link llvm-lib llvm-rc llvm-dlltool)
+  set(versioned)
+  foreach(dir IN LISTS console_llvm_dirs)
+    file(GLOB found RELATIVE "${dir}" "${dir}/${tool}-[0-9]*")
+    list(APPEND versioned ${found})
+  endforeach()
+  list(REMOVE_DUPLICATES versioned)
+  list(SORT versioned COMPARE NATURAL ORDER DESCENDING)
   string(TOUPPER "CONSOLE_${tool}" variable)
   string(REPLACE "-" "_" variable "${variable}")
-  find_program(${variable} NAMES ${tool} ${tool}-16 ${tool}-15 ${tool}-14
-    HINTS ${console_llvm_hints} NO_CMAKE_FIND_ROOT_PATH)
+  find_program(${variable} NAMES ${tool} ${versioned}
+    PATHS ${console_llvm_bin_dirs} NO_CMAKE_FIND_ROOT_PATH)
   if(NOT ${variable})
     message(FATAL_ERROR "${tool} was not found on the PATH nor in LLVM's bin folder "
                         "(Debian: clang-tools, lld and llvm; scripts/setup.sh installs them)")

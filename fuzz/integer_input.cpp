@@ -18,7 +18,8 @@ namespace {
 
 const std::string kFormat = FORMAT_MESSAGE "\r\n";
 const std::string kOverflow = OVERFLOW_MESSAGE "\r\n";
-const std::size_t kLooked = 79; // characters of a line that are looked at
+// The characters of a line that are looked at.
+const std::size_t kLooked = facts::kIntegerLineCapacity - 1;
 
 struct Outcome {
     int64_t value;

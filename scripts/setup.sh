@@ -9,6 +9,7 @@
 #   scripts/setup.sh build    what building the library and Project needs
 set -u
 want=${1:-all}
+. "$(dirname "$0")/llvm-tools.sh"
 
 missing=()
 need() { # need COMMAND PACKAGE
@@ -40,11 +41,15 @@ if [ "$want" = all ]; then
     need tmux tmux
     # The Windows build with Visual Studio's clang toolset (windows-msvc);
     # its tests read the built files with the mingw-w64 binutils.
-    compgen -c | grep -qE '^clang-cl(-[0-9]+)?$' || missing+=(clang-tools)
-    compgen -c | grep -qE '^lld-link(-[0-9]+)?$' || missing+=(lld)
-    compgen -c | grep -qE '^llvm-lib(-[0-9]+)?$' || missing+=(llvm)
+    have_llvm_tool clang-cl || missing+=(clang-tools)
+    have_llvm_tool lld-link || missing+=(lld)
+    for tool in llvm-lib llvm-rc llvm-dlltool; do
+        have_llvm_tool "$tool" || missing+=(llvm)
+    done
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
+# Each package once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "setup: installing ${missing[*]}"

@@ -8,29 +8,54 @@ set -u
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+. scripts/llvm-tools.sh
+
 passed=0
 failed=0
 skipped=0
 status=0
-log=$(mktemp)
+junit=$(mktemp)
 
-# run_workflow PRESET: configure, build and test; adds up CTest's counts.
+# junit_counts FILE: "PASSED FAILED SKIPPED" for the tests of CTest's JUnit
+# report FILE. Skipped are the tests that CTest reports as not run: those
+# that asked for it (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION) and the
+# disabled ones. A test that could not run (no program, a required file or
+# a fixture missing) failed, as CTest counts it.
+junit_counts() {
+    python3 - "$1" <<'PY'
+import sys
+import xml.etree.ElementTree as ElementTree
+
+passed = failed = skipped = 0
+for case in ElementTree.parse(sys.argv[1]).getroot().iter("testcase"):
+    status = case.get("status")
+    reason = case.find("skipped")
+    if status == "run":
+        passed += 1
+    elif status == "disabled" or (status == "notrun" and reason is not None and
+                                  reason.get("message", "").startswith("SKIP_")):
+        skipped += 1
+    else:
+        failed += 1
+print(passed, failed, skipped)
+PY
+}
+
+# run_workflow PRESET: configure, build and test, the steps of the workflow
+# preset PRESET, with CTest writing a JUnit report; adds up its counts.
 run_workflow() {
     echo "=== $1 ==="
-    cmake --workflow --preset "$1" 2>&1 | tee "$log"
-    [ "${PIPESTATUS[0]}" = 0 ] || status=1
-    local line
-    line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-    if [ -n "$line" ]; then
-        local bad total
-        bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-        total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-        # CTest counts a skipped test in the total, not among the failed.
-        local left_out
-        left_out=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
-        passed=$((passed + total - bad - left_out))
-        failed=$((failed + bad))
-        skipped=$((skipped + left_out))
+    rm -f "$junit"
+    cmake --preset "$1" && cmake --build --preset "$1" &&
+        ctest --preset "$1" --output-junit "$junit" || status=1
+    local counts
+    if [ -s "$junit" ] && counts=$(junit_counts "$junit"); then
+        local p f s
+        read -r p f s <<<"$counts"
+        echo "$1: $p passed, $f failed, $s skipped"
+        passed=$((passed + p))
+        failed=$((failed + f))
+        skipped=$((skipped + s))
     else
         echo "$1: no tests ran"
         status=1
@@ -73,12 +98,6 @@ fi
 # The same tests of a build with Visual Studio's clang toolset; its tests
 # read the built files with the mingw-w64 binutils.
 if grep -q '"name": "windows-msvc"' CMakePresets.json; then
-    # An LLVM tool, also with a version suffix or in LLVM's bin folder, as
-    # cmake/clang-cl-x86_64.cmake looks for it.
-    have_llvm_tool() {
-        compgen -c | grep -qE "^$1(-[0-9]+)?\$" && return 0
-        compgen -G "/usr/lib/llvm-*/bin/$1" >/dev/null
-    }
     if have_llvm_tool clang-cl && have_llvm_tool lld-link && have_llvm_tool llvm-lib &&
         have_llvm_tool llvm-rc && have_llvm_tool llvm-dlltool &&
         command -v x86_64-w64-mingw32-objdump >/dev/null && command -v wine >/dev/null &&
@@ -89,7 +108,7 @@ if grep -q '"name": "windows-msvc"' CMakePresets.json; then
     fi
 fi
 
-rm -f "$log"
+rm -f "$junit"
 echo
 echo "tests: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ] || status=1

@@ -18,6 +18,8 @@ namespace {
 
 const std::string kFormat = FORMAT_MESSAGE;
 const std::string kOverflow = OVERFLOW_MESSAGE;
+// The characters of a line that are looked at.
+const std::size_t kLooked = facts::kIntegerLineCapacity - 1;
 
 struct Case {
     std::string line;
@@ -51,8 +53,9 @@ TEST(GetSigned64, ConsoleCallsOfEachOutcome) {
         {"42", 42, nullptr},
         {"abc", 0, &kFormat},
         {"9223372036854775808", 0, &kOverflow},
-        {std::string(85, '9'), 0, &kOverflow},
-        {"-" + std::string(78, '0') + "5", 0, nullptr},
+        {std::string(kLooked + 6, '9'), 0, &kOverflow},
+        // The 5 is the first character past those looked at.
+        {"-" + std::string(kLooked - 1, '0') + "5", 0, nullptr},
         // A CR without its LF stays in the line, and ends the digits.
         {"7\r", 7, nullptr},
         // A vertical tab is not a blank.
@@ -70,13 +73,13 @@ TEST(GetSigned64, EndOfInputIsZeroWithoutError) {
     EXPECT_TRUE(console_double::Writes().empty());
 }
 
-TEST(GetSigned64, ReadsLinesOfAtMostEightyBytes) {
+TEST(GetSigned64, ReadsEachLineIntoABufferOfItsCapacity) {
     console_double::Reset();
-    console_double::Type(std::string(100, '1') + "\n-3\n");
+    console_double::Type(std::string(2 * facts::kIntegerLineCapacity, '1') + "\n-3\n");
     EXPECT_TRUE(GetSigned64().errorFlag);
     const auto reads = console_double::CallsOf(Service::ReadConsoleA);
     ASSERT_FALSE(reads.empty());
-    EXPECT_EQ(reads[0].count, 80u);
+    EXPECT_EQ(reads[0].count, facts::kIntegerLineCapacity);
     const Signed64Result next = GetSigned64();
     EXPECT_EQ(next.value, -3) << "the rest of the long line was discarded";
     EXPECT_FALSE(next.errorFlag);

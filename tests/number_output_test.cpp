@@ -20,20 +20,14 @@ class NumberOutput : public ::testing::Test {
     }
 };
 
+// The extremes, written out; the comparison with the C library below
+// covers the values between.
 TEST_F(NumberOutput, SignedDecimalAlwaysHasASign) {
     const struct {
         int64_t value;
         const char *text;
     } cases[] = {
         {0, "+0"},
-        {1, "+1"},
-        {11, "+11"},
-        {-1, "-1"},
-        {9, "+9"},
-        {10, "+10"},
-        {-10, "-10"},
-        {1234567890, "+1234567890"},
-        {-1234567890123456789, "-1234567890123456789"},
         {std::numeric_limits<int64_t>::max(), "+9223372036854775807"},
         {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
         {std::numeric_limits<int64_t>::min() + 1, "-9223372036854775807"},
@@ -54,25 +48,18 @@ TEST_F(NumberOutput, ShorterDecimalAfterLongerShowsNoLeftovers) {
               (std::vector<std::string>{"-9223372036854775808", "+7", "-42", "+0"}));
 }
 
-TEST_F(NumberOutput, HexadecimalHasTheWidthOfItsSize) {
+// Sizes 1, 2, 4 and 8 are compared with the C library below; every other
+// size gives all 16 digits.
+TEST_F(NumberOutput, OtherSizesGiveAllSixteenDigits) {
     const struct {
         uint64_t value;
         uint64_t size;
         const char *text;
     } cases[] = {
-        {0xAB, 1, "AB"},
-        {0x1234, 1, "34"},
-        {0, 1, "00"},
-        {0, 2, "0000"},
-        {0x1234, 2, "1234"},
-        {0xFFFFFFFFFFFF00FFu, 2, "00FF"},
-        {0xDEADBEEF, 4, "DEADBEEF"},
-        {0x5, 4, "00000005"},
-        {0xAB, 3, "00000000000000AB"},
         {0xAB, 0, "00000000000000AB"},
-        {0xAB, 8, "00000000000000AB"},
-        {0xAB, 16, "00000000000000AB"},
+        {0xAB, 3, "00000000000000AB"},
         {0xabcdef, 5, "0000000000ABCDEF"},
+        {0xAB, 16, "00000000000000AB"},
         // Sizes that only a narrowing conversion would turn into 1, 2 or 4.
         {0x0123456789ABCDEFu, 0x100000001u, "0123456789ABCDEF"},
         {0x0123456789ABCDEFu, 0x10002u, "0123456789ABCDEF"},
@@ -108,9 +95,9 @@ TEST_F(NumberOutput, Hex32AndHex64AreFixedWidths) {
     }
 }
 
-// Against the C library's formatting: every digit value at every place,
-// digit next to digit (where a carry between them would show), and values
-// of every length in decimal.
+// Against the C library's formatting, one write for each call: every
+// digit value at every place, digit next to digit (where a carry between
+// them would show), and values of every length in decimal.
 TEST_F(NumberOutput, AgreesWithTheCLibrarysFormatting) {
     std::vector<uint64_t> values;
     for (int place = 0; place < 16; ++place)
@@ -139,13 +126,15 @@ TEST_F(NumberOutput, AgreesWithTheCLibrarysFormatting) {
             PutHexSized(v, w.size);
             std::snprintf(expected, sizeof expected, "%0*llX", w.width,
                           static_cast<unsigned long long>(v & w.mask));
-            EXPECT_EQ(console_double::Output(), expected) << "value " << v << " size " << w.size;
+            EXPECT_EQ(console_double::Writes(), std::vector<std::string>{expected})
+                << "value " << v << " size " << w.size;
         }
         for (const int64_t d : {static_cast<int64_t>(v), -static_cast<int64_t>(v >> 1)}) {
             console_double::Reset();
             PutSigned64(d);
             std::snprintf(expected, sizeof expected, "%+lld", static_cast<long long>(d));
-            EXPECT_EQ(console_double::Output(), expected) << "value " << d;
+            EXPECT_EQ(console_double::Writes(), std::vector<std::string>{expected})
+                << "value " << d;
         }
     }
 }

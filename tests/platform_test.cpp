@@ -1,6 +1,7 @@
 // The POSIX stand-in's services, on real file descriptors. Each case that
 // changes standard streams or ends a process runs in a child process.
 #include "console_services.h"
+#include "facts.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(ConsoleMode, StartsWithTheThreeFlagsAndIsAValueOnAPipe) {
         dup2(fds[0], 0);
         HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
         DWORD mode = 0;
-        if (!GetConsoleMode(in, &mode) || mode != 7)
+        if (!GetConsoleMode(in, &mode) || mode != facts::kStartingMode)
             _exit(1);
         if (!SetConsoleMode(in, 0) || !GetConsoleMode(in, &mode) || mode != 0)
             _exit(2);
@@ -200,7 +201,7 @@ TEST(ConsoleMode, StartsWithTheThreeFlagsAndIsAValueOnAPipe) {
         if (!ReadConsoleA(in, bytes, 3, &count, nullptr) || count != 3 ||
             std::memcmp(bytes, "ab\n", 3) != 0)
             _exit(3);
-        SetConsoleMode(in, 7);
+        SetConsoleMode(in, facts::kStartingMode);
         if (!ReadConsoleA(in, bytes, 8, &count, nullptr) || count != 4 ||
             std::memcmp(bytes, "cd\r\n", 4) != 0)
             _exit(4);

@@ -1,11 +1,13 @@
 // The generator after seeding, and range reduction.
 #include "console.h"
 #include "console_double.h"
+#include "facts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 using console_double::Service;
@@ -25,14 +27,14 @@ TEST(SeedFromClock, RestartsFromTheMillisecondsOfTheClock) {
     EXPECT_EQ(console_double::CallsOf(Service::GetSystemTime).size(), 1u);
     EXPECT_EQ(console_double::Calls().size(), 1u) << "seeding only reads the clock";
 
-    // The first values from the states 1, 2, 500 and 999.
+    // The first values from the states 1 (the state at load), 2, 500 and
+    // 999.
     const struct {
         WORD ms;
-        uint64_t values[5];
+        std::vector<uint64_t> values;
     } cases[] = {
-        {1,
-         {0xC0000000000029E2u, 0x8300000088C823F6u, 0x3A01BEABFB18BE87u, 0x15A463F8DCE78471u,
-          0x848B857975CAE1DFu}},
+        {1, std::vector<uint64_t>(std::begin(facts::kFirstRandomValues),
+                                  std::end(facts::kFirstRandomValues))},
         {2,
          {0xBD00000000002D26u, 0x8C0000009372205Eu, 0x1F01E17EF75E86B3u, 0x665CFB53C9C583C1u,
           0x91A6ACEDA4F32C72u}},
@@ -45,7 +47,7 @@ TEST(SeedFromClock, RestartsFromTheMillisecondsOfTheClock) {
     };
     for (const auto &c : cases) {
         SeedWithMilliseconds(c.ms);
-        for (int i = 0; i < 5; ++i)
+        for (std::size_t i = 0; i < c.values.size(); ++i)
             EXPECT_EQ(NextRandom(), c.values[i]) << "ms " << c.ms << " value " << i;
     }
 }

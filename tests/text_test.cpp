@@ -1,4 +1,5 @@
 // Text operations: length, copy, comparison, the digit test.
+#include "compiler.h"
 #include "console.h"
 #include "console_double.h"
 #include "facts.h"
@@ -232,7 +233,9 @@ TEST_P(TextOperationsTest, NeverReadOrWriteBeyondTheTextsPage) {
     munmap(area, 5 * page);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// CONSOLE_ASAN (compiler.h): AddressSanitizer found as the library finds
+// it, with GCC and with clang.
+#if defined(CONSOLE_ASAN)
 // The aligned block reads are hidden from AddressSanitizer; the bytes that
 // a result depends on are still checked, so a text with no NUL in its heap
 // block is reported.

@@ -5,6 +5,7 @@
 #define CONSOLE_DOUBLE_H
 
 #include "console_services.h"
+#include "facts.h"
 
 #include <string>
 #include <vector>
@@ -35,9 +36,11 @@ constexpr DWORD kLargestRecordedWrite = 1u << 24;
 extern HANDLE const inputHandle;
 extern HANDLE const outputHandle;
 
-// The input mode that a console starts with: processed input, line input
-// and echo.
-constexpr DWORD kStartingMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+// The input mode that a console starts with (facts.h): processed input,
+// line input and echo.
+constexpr DWORD kStartingMode = facts::kStartingMode;
+static_assert(kStartingMode == (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT),
+              "the starting mode is the three flags");
 
 // Forgets all calls and input; the mode is back to kStartingMode and the
 // clock to 0.

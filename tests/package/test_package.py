@@ -15,6 +15,8 @@ import subprocess
 import tempfile
 import unittest
 
+from cases import FIRST_RANDOM_VALUES, FORMAT
+
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
 VERSION = os.environ.get("VERSION", "")
@@ -61,15 +63,14 @@ INSTALLED_FILES = {
 # Programs with a namesake of a library operation (tests/consumer/namesake.c,
 # compiled with -DOWN_<name>): what each reads, and what it shows when it
 # links, the library's output and the program's closing line break.
-FORMAT = b" <invalid signed integer format>\r\n"
 NAMESAKES = [
     # namesake, typed, shown
     ("GetLine", b"-42\n", b"-42\r\n"),
     ("TextLength", b"", b"text\r\n"),
     ("PutText", b"x\n", FORMAT + b"-42000000FF\r\n"),
     ("PutHexSized", b"", b"00000000000000FF\r\n"),
-    # 0xC0000000000029E2, the first value from the load state, modulo 1000.
-    ("NextRandom", b"", b"434\r\n"),
+    # The first value from the load state, modulo 1000.
+    ("NextRandom", b"", b"%d\r\n" % (FIRST_RANDOM_VALUES[0] % 1000)),
 ]
 
 

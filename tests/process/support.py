@@ -4,7 +4,10 @@ pseudo-terminals.
 With MEMCHECK=1 in the environment every program of the project runs under
 valgrind's memcheck: any error or leak makes its exit status 99 and fails
 the test that ran it, and so does any report that valgrind wrote (a program
-that ends by a signal has no exit status of its own to show it)."""
+that ends by a signal has no exit status of its own to show it). Memcheck
+looks for memory errors, not at volume: the tests run the same cases, with
+volumes cut down to what still crosses the buffers (volume()), and where a
+case repeats over many equal inputs, over fewer of them."""
 import fcntl
 import os
 import re
@@ -22,24 +25,36 @@ MEMCHECK = os.environ.get("MEMCHECK", "0") not in ("", "0")
 VALGRIND = os.environ.get("VALGRIND", "valgrind")
 MEMCHECK_STATUS = 99
 
+# A pipe holds 64 KiB, and the stand-in reads input 64 KiB at a time.
+BUFFER = 1 << 16
 
-def start(args, **popen_options):
+
+def volume(size):
+    """A size of `size` bytes for a test of volume; under memcheck no more
+    than BUFFER + 4 KiB, which is still more than a pipe or the input
+    buffer holds."""
+    return min(size, BUFFER + 4096) if MEMCHECK else size
+
+
+def start(args, wrapper=(), **popen_options):
     """Starts a program of the project, as subprocess.Popen does: as it is,
-    or under memcheck when MEMCHECK asks for it. Call check_memcheck() on
-    the process once it has ended.
+    or under memcheck when MEMCHECK asks for it; `wrapper` (a tracer and
+    its arguments) runs it either way. Call check_memcheck() on the
+    process once it has ended.
 
     valgrind writes its report through a descriptor of its own, far above
     the standard ones, to a file: the program's standard streams are
     exactly what the test gave it (a closed one stays closed) and carry
     only what the program writes."""
     if not MEMCHECK:
-        proc = subprocess.Popen(list(args), **popen_options)
+        proc = subprocess.Popen(list(wrapper) + list(args), **popen_options)
         proc.memcheck_log = None
         return proc
     with tempfile.TemporaryFile() as log:
         fd = fcntl.fcntl(log.fileno(), fcntl.F_DUPFD, 100)
     try:
         proc = subprocess.Popen(
+            list(wrapper) +
             [VALGRIND, "-q", f"--error-exitcode={MEMCHECK_STATUS}", "--leak-check=full",
              "--errors-for-leak-kinds=definite,indirect,possible", f"--log-fd={fd}"] + list(args),
             pass_fds=(fd,), **popen_options)

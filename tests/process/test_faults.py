@@ -11,6 +11,7 @@ import threading
 import time
 import unittest
 
+from cases import INTEGER_CAPACITY
 from model import bytes_output, integer_output
 import support
 from support import DRIVER, MEMCHECK, READ, Terminal, check_memcheck, run_piped, wait_until, waiting_in
@@ -21,6 +22,27 @@ TIMEOUT = 30  # a read or a discarding loop that never ends fails here
 def start(args, **streams):
     """Starts the driver with `args`."""
     return support.start([DRIVER] + args, **streams)
+
+
+def cuts(data, capacity):
+    """Where `data` is cut for the input to end there: after every byte.
+    Under memcheck, where each cut costs a start of valgrind, a line is cut
+    after its first bytes, around its end and line break, and either side
+    of where a read of `capacity` bytes stops keeping it. The cuts left
+    out differ from their neighbours only in where the text stops, which
+    the run without memcheck checks."""
+    if not MEMCHECK:
+        return range(len(data) + 1)
+    points = set()
+    start = 0
+    for line in data.splitlines(keepends=True):
+        end = start + len(line)
+        for offset in (0, 1, 2, capacity - 2, capacity - 1, capacity, capacity + 1):
+            points.add(min(start + offset, end))
+        points.update(range(max(start, end - 3), end + 1))
+        start = end
+    points.update(range(start, len(data) + 1))
+    return sorted(points)
 
 
 def finish(test, proc, stdin=None):
@@ -44,7 +66,7 @@ class EndOfInputAnywhere(unittest.TestCase):
         data = b"abcdefghij\nxy\r\n\nq\n"
         capacity, reads = 5, 5
         for kind in ("pipe", "file"):
-            for cut in range(len(data) + 1):
+            for cut in cuts(data, capacity):
                 with self.subTest(stdin=kind, input=data[:cut]):
                     args = [f"bytes:{capacity}"] * reads
                     if kind == "pipe":
@@ -61,10 +83,11 @@ class EndOfInputAnywhere(unittest.TestCase):
                     self.assertEqual(out, bytes_output(data[:cut], capacity, reads))
 
     def test_integer_input_cut_at_every_byte(self):
-        # The first line is longer than the 79 characters that are looked at.
+        # The first line is longer than the characters that are looked at.
         data = b"  -9223372036854775808 and the rest " + b"9" * 60 + b"\n+17x\r\n-\n"
+        self.assertGreater(data.index(b"\n"), INTEGER_CAPACITY)
         reads = 4
-        for cut in range(len(data) + 1):
+        for cut in cuts(data, INTEGER_CAPACITY):
             with self.subTest(input=data[:cut]):
                 result = run_piped([DRIVER] + ["int"] * reads, data[:cut], timeout=TIMEOUT)
                 self.assertEqual(result.returncode, 0)
@@ -123,9 +146,11 @@ class UnwritableOutput(unittest.TestCase):
     with its own status. A reader that has gone away ends the program, as
     a closed window ends a console program."""
 
-    # About 300 KB of output: more than a pipe holds, so that a reader that
-    # goes away part of the way leaves writes still to come.
-    WRITES = ["text:" + "x" * 10000] * 30 + ["line:5", "int", "dec:-5", "newline"]
+    # About 300 KB of output (70 KB under memcheck): more than a pipe
+    # holds, so that a reader that goes away part of the way leaves writes
+    # still to come.
+    WRITES = (["text:" + "x" * 10000] * -(-support.volume(300000) // 10000) +
+              ["line:5", "int", "dec:-5", "newline"])
     STDIN = b"abcdefgh\n12\n"
 
     def run_case(self, endings, stdout, preexec_fn=None, reader=None):

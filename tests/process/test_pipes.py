@@ -35,16 +35,6 @@ class PipeInput(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(out, lines_shown(kept))
 
-    def test_every_byte_value_inside_a_line(self):
-        for byte in range(256):
-            if byte in (10, 13, 0):
-                continue
-            with self.subTest(byte=byte):
-                line = b"<" + bytes([byte]) + b">"
-                status, out, _ = run(["line:10", "int"], line + b"\n5\n")
-                self.assertEqual(status, 0)
-                self.assertEqual(out, b"line +3 [" + line + b"]\r\nint +5 ok\r\n")
-
     def check_line_by_line(self, lines, out, expected_for):
         """Compares `out` with what each line should give, naming the first
         line that went wrong."""
@@ -54,6 +44,15 @@ class PipeInput(unittest.TestCase):
             self.assertEqual(out[at:at + len(expected)], expected, f"typed line {line!r}")
             at += len(expected)
         self.assertEqual(out[at:], b"", "nothing after the last line")
+
+    def test_every_byte_value_inside_a_line(self):
+        # Each line is read as text, then the number on the next line.
+        lines = [b"<" + bytes([b]) + b">" for b in range(256) if b not in (10, 13, 0)]
+        status, out, err = run(["line:10", "int"] * len(lines),
+                               b"".join(line + b"\n5\n" for line in lines))
+        self.assertEqual((status, err), (0, b""))
+        self.check_line_by_line(lines, out,
+                                lambda line: b"line +3 [" + line + b"]\r\nint +5 ok\r\n")
 
     def test_every_byte_value_is_kept_exactly(self):
         # LF ends a line; every other value, NUL and CR included, is kept:
@@ -85,11 +84,11 @@ class PipeInput(unittest.TestCase):
         self.assertEqual(status, 0)
 
     def test_lines_longer_than_the_input_buffer(self):
-        long_line = b"7" * 200000
+        long_line = b"7" * support.volume(200000)
         status, out, _ = run(["line:6", "line:300000", "int"],
                              b"123456789\n" + long_line + b"\n-12\n")
         self.assertEqual(status, 0)
-        self.assertEqual(out, b"line +5 [12345]\r\nline +200000 [" + long_line +
+        self.assertEqual(out, b"line +5 [12345]\r\nline +%d [" % len(long_line) + long_line +
                          b"]\r\nint -12 ok\r\n")
 
 
@@ -106,6 +105,7 @@ class NonBlockingStreams(unittest.TestCase):
         proc = support.start([DRIVER] + args, stdin=stdin, stdout=stdout,
                              stderr=subprocess.PIPE)
         self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.addCleanup(proc.stderr.close)
         return proc
 
     def test_a_line_that_comes_in_two_pieces(self):
@@ -126,14 +126,14 @@ class NonBlockingStreams(unittest.TestCase):
         self.assertEqual(out, b"line +10 [first half]\r\nline +4 [next]\r\nline +0 []\r\n")
 
     def test_a_text_larger_than_the_pipe(self):
-        text = bytes(ord("a") + i % 26 for i in range(100000))
+        text = bytes(ord("a") + i % 26 for i in range(support.volume(100000)))
         read_end, write_end = os.pipe()
         os.set_blocking(write_end, False)
         with os.fdopen(read_end, "rb") as reader:
             proc = self.run_with(["text:" + text.decode()], subprocess.DEVNULL, write_end)
             os.close(write_end)
             # Only once the pipe is full does the reader start.
-            wait_until(lambda: proc.poll() is not None or queued(read_end) >= 65536,
+            wait_until(lambda: proc.poll() is not None or queued(read_end) >= support.BUFFER,
                        "the pipe fills")
             out = reader.read()
         self.assertEqual(proc.wait(timeout=30), 0)

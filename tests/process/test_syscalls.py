@@ -6,7 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
-from cases import FORMAT
+from cases import FIRST_RANDOM_VALUES, FORMAT
+import support
 from support import DRIVER, have
 
 # read(0, "\x31\x0a"..., 65536) = 4  (with -xx every byte is a \x escape)
@@ -28,18 +29,31 @@ PROBLEM = strace_problem()
 
 
 def traced(args, stdin):
-    """Runs the driver under strace; returns its output and the reads and
-    writes it made as (call, fd, bytes, count asked, result)."""
+    """Runs the driver under strace, and under memcheck when MEMCHECK asks
+    for it; returns its output and the reads and writes made, as (call,
+    fd, bytes, count asked, result). Those of valgrind itself, if any, are
+    on descriptors of its own, not the standard ones."""
     with tempfile.NamedTemporaryFile(suffix=".strace") as log:
         env = dict(os.environ)
         # LeakSanitizer cannot run under a tracer.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-        result = subprocess.run(
-            ["strace", "-qq", "-e", "trace=read,write", "-e", "signal=none", "-xx",
-             "-s", "1000000", "-o", log.name, "--", DRIVER] + args,
-            stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=120)
-        if isinstance(stdin, int) and stdin >= 0:  # a pipe_holding() descriptor
-            os.close(stdin)
+        proc = support.start(
+            [DRIVER] + args,
+            wrapper=["strace", "-qq", "-e", "trace=read,write", "-e", "signal=none", "-xx",
+                     "-s", "1000000", "-o", log.name, "--"],
+            stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        try:
+            out, err = proc.communicate(timeout=120)
+        except BaseException:
+            proc.kill()
+            proc.communicate()
+            support.check_memcheck(proc, report=False)
+            raise
+        finally:
+            if isinstance(stdin, int) and stdin >= 0:  # a pipe_holding() descriptor
+                os.close(stdin)
+        support.check_memcheck(proc)
+        result = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
         calls = []
         with open(log.name, encoding="ascii", errors="replace") as trace:
             for line in trace:
@@ -75,9 +89,9 @@ class SystemCalls(unittest.TestCase):
             ("hex:0x1234:2", b"1234"),
             ("hex32:0x0123456789ABCDEF", b"89ABCDEF"),
             ("hex64:0xDEADBEEF", b"00000000DEADBEEF"),
-            ("next", b"C0000000000029E2"),
+            ("next", b"%016X" % FIRST_RANDOM_VALUES[0]),
             ("length:" + "x" * 5000, b"+5000"),
-            ("text:" + "y" * 100000, b"y" * 100000),
+            ("text:" + "y" * support.volume(100000), b"y" * support.volume(100000)),
         ]
         result, calls = traced([command for command, _ in operations], subprocess.DEVNULL)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -96,11 +110,13 @@ class SystemCalls(unittest.TestCase):
                                   b"int ", b"+0", b" error", b"\r\n"])
 
     def test_piped_input_is_read_in_blocks(self):
-        lines = b"".join(b"%d\n" % (i * 7919 % 100003 - 50000) for i in range(5000))
-        self.assertLess(len(lines), 65536)
-        result, calls = traced(["int"] * 5000, pipe_holding(lines))
+        # Blocks of lines; under memcheck two blocks of 4 KiB, not eight.
+        count = 1000 if support.MEMCHECK else 5000
+        lines = b"".join(b"%d\n" % (i * 7919 % 100003 - 50000) for i in range(count))
+        self.assertLess(len(lines), support.BUFFER)
+        result, calls = traced(["int"] * count, pipe_holding(lines))
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.count(b" ok\r\n"), 5000)
+        self.assertEqual(result.stdout.count(b" ok\r\n"), count)
         reads = [(asked, done) for call, fd, _, asked, done in calls if call == "read" and fd == 0]
         self.assertTrue(reads, "no read of standard input seen")
         for asked, done in reads:
@@ -110,12 +126,19 @@ class SystemCalls(unittest.TestCase):
         self.assertEqual(sum(done for _, done in reads), len(lines))
 
     def test_long_input_from_a_writer_is_read_in_blocks(self):
-        lines = b"".join(b"%d\n" % i for i in range(15000))  # more than a pipe holds
+        # More than a pipe holds; under memcheck in fewer lines, each read
+        # and shown being the volume that costs there.
+        if support.MEMCHECK:
+            lines = b"".join(b"%069d\n" % i for i in range(1000))
+        else:
+            lines = b"".join(b"%d\n" % i for i in range(15000))
+        self.assertGreater(len(lines), support.BUFFER)
+        count = lines.count(b"\n")
         with tempfile.TemporaryFile() as f:
             f.write(lines)
             f.seek(0)
             writer = subprocess.Popen(["cat"], stdin=f, stdout=subprocess.PIPE)
-            result, calls = traced(["line:80"] * 15000, writer.stdout)
+            result, calls = traced(["line:80"] * count, writer.stdout)
             writer.stdout.close()
             writer.wait()
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -9,7 +9,7 @@ import termios
 import time
 import unittest
 
-from cases import CASES, FORMAT
+from cases import CASES, FORMAT, STARTING_MODE
 import support
 from support import (DRIVER, Terminal, check_memcheck, process_state, type_and_wait,
                      wait_until)
@@ -85,7 +85,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
 
     def test_mode_flags_become_terminal_settings(self):
-        term = self.start(["mode:3", "line:20", "mode:7", "line:20"])
+        term = self.start(["mode:3", "line:20", f"mode:{STARTING_MODE}", "line:20"])
         term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret\r")  # echo off, line editing on
         term.expect(b"line +6 [secret]\r\n")
@@ -96,7 +96,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.screen(), b"line +6 [secret]\r\nseen\r\nline +4 [seen]\r\n")
 
     def test_mode_zero_hands_over_each_key_at_once(self):
-        term = self.start(["mode:0", "line:3", "line:3", "mode:7"])
+        term = self.start(["mode:0", "line:3", "line:3", f"mode:{STARTING_MODE}"])
         term.wait_for_flag(termios.ICANON, on=False)
         term.type(b"q")  # no Enter: a read returns as soon as a key is there
         term.expect(b"line +1 [q]\r\n")
@@ -212,7 +212,7 @@ class TerminalTest(unittest.TestCase):
     def test_stop_and_continue_with_line_input_off(self):
         for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
             with self.subTest(signal=sig.name):
-                term = self.start(["mode:0", "line:3", "mode:7"], job=True)
+                term = self.start(["mode:0", "line:3", f"mode:{STARTING_MODE}"], job=True)
                 term.wait_for_flag(termios.ICANON, on=False)
                 term.proc.send_signal(sig)
                 wait_until(lambda: process_state(term.proc.pid) == "T", "the program stops")

@@ -1,4 +1,5 @@
-"""Tables that the test suites share: the two messages of integer input,
+"""Tables that the test suites share: the facts that facts.h beside this
+file gives the C++ tests (the two messages of integer input among them),
 the integer-input cases, and the console cases. The whole-process tests
 run them through pipes and a pseudo-terminal, the example tests type the
 integer cases into the converter, and the Windows build runs them under
@@ -21,15 +22,35 @@ import re
 from dataclasses import dataclass, field
 
 
-def _messages():
-    """The two messages, as facts.h beside this file gives them to the C++
-    tests, each with the line break that follows it."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "facts.h")) as header:
-        found = dict(re.findall(r'^#define (\w+)_MESSAGE "(.*)"$', header.read(), re.M))
-    return found["FORMAT"].encode() + b"\r\n", found["OVERFLOW"].encode() + b"\r\n"
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "facts.h")) as _header:
+    _FACTS = _header.read()
 
 
-FORMAT, OVERFLOW = _messages()
+def _text(macro):
+    """The text of a macro of facts.h that is a string: its literals joined,
+    over as many lines as it runs on."""
+    body = re.search(rf"^#define {macro}\b((?:.*\\\n)*.*)$", _FACTS, re.M).group(1)
+    return "".join(re.findall(r'"([^"]*)"', body))
+
+
+def _numbers(name):
+    """The values of a constant of facts.h, a number or an array of them."""
+    value = re.search(rf"\b{name}(?:\[\])? = ([^;]*);", _FACTS).group(1)
+    return [int(n, 0) for n in re.findall(r"0x[0-9A-Fa-f]+|\d+", value)]
+
+
+# The two messages, each with the line break that follows it.
+FORMAT = _text("FORMAT_MESSAGE").encode() + b"\r\n"
+OVERFLOW = _text("OVERFLOW_MESSAGE").encode() + b"\r\n"
+# The kernel services, the only functions the library calls outside itself.
+SERVICES = set(_text("KERNEL_SERVICES").split())
+# The bytes of the buffer integer input reads a line into: the first
+# INTEGER_CAPACITY - 1 characters of a line are looked at.
+[INTEGER_CAPACITY] = _numbers("kIntegerLineCapacity")
+# The input mode that a console starts with.
+[STARTING_MODE] = _numbers("kStartingMode")
+# The generator's first values from its state at load.
+FIRST_RANDOM_VALUES = _numbers("kFirstRandomValues")
 
 # (typed line, what integer input reads it as: the value, or the message
 # it writes, giving 0 with the error indicator set)
@@ -96,10 +117,11 @@ INTEGER_CASES = [
     ("4294967296", 4294967296),
     ("-4294967296", -4294967296),
     ("3735928559", 0xDEADBEEF),
-    # Only the first 79 characters of a line are looked at.
-    ("9" * 85, OVERFLOW),
-    ("-" + "0" * 78 + "5", 0),  # 80 characters: the 5 is cut off
-    ("0" * 78 + "5", 5),
+    # Only the first INTEGER_CAPACITY - 1 characters of a line are looked
+    # at: the 5 is the last of them, then the first after them.
+    ("9" * (INTEGER_CAPACITY + 5), OVERFLOW),
+    ("0" * (INTEGER_CAPACITY - 2) + "5", 5),
+    ("-" + "0" * (INTEGER_CAPACITY - 2) + "5", 0),
 ]
 
 
@@ -185,8 +207,10 @@ CASES = [
                  b"FFFFFFFFFFFFFFFF 00000000000000FF\r\n")]),
     Case("generator from load", ["next", "text: ", "next", "text: ", "next", "text: ",
                                  "below:1", "text: ", "below:0", "newline"],
-         [(None, b"C0000000000029E2 8300000088C823F6 3A01BEABFB18BE87 0000000000000000 "
-                 b"848B857975CAE1DF\r\n")]),
+         # RandomBelow(1) is 0 and takes the fourth value; RandomBelow(0) is
+         # the fifth as it is.
+         [(None, b"%016X %016X %016X 0000000000000000 %016X\r\n"
+                 % tuple(FIRST_RANDOM_VALUES[i] for i in (0, 1, 2, 4)))]),
     Case("text operations", ["length:", "length:hello", "text: ", "copy:abc", "text: ",
                              "compare::", "compare:a:", "compare::a", "compare:abc:abd",
                              "compare:abd:abc", "compare:ab:abc", "compare:abc:abc",

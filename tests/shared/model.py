@@ -2,9 +2,7 @@
 the plain way (Python integers, byte slices) rather than as the library
 does it, so that generated inputs can be checked without a table."""
 
-from cases import FORMAT, OVERFLOW
-
-INTEGER_CAPACITY = 80
+from cases import FORMAT, INTEGER_CAPACITY, OVERFLOW
 
 
 def kept_lines(data, capacity, reads):

@@ -16,6 +16,7 @@
 // The last line, and the exit status, give the number of the first of the
 // checks below that failed, 0 when all passed.
 #include "console.h"
+#include "facts.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -56,12 +57,12 @@ int CheckTexts() {
 
 int CheckGenerator() {
     // The sequence from the state at load.
-    if (NextRandom() != 0xC0000000000029E2u || NextRandom() != 0x8300000088C823F6u ||
-        NextRandom() != 0x3A01BEABFB18BE87u)
-        return 5;
+    for (int i = 0; i < 3; ++i)
+        if (NextRandom() != facts::kFirstRandomValues[i])
+            return 5;
     // RandomBelow(1) is 0 and still steps the generator: the next value is
-    // the fifth of the sequence, 0x848B857975CAE1DF, here modulo 1000.
-    if (RandomBelow(1) != 0 || RandomBelow(1000) != 127)
+    // the fifth of the sequence, here modulo 1000.
+    if (RandomBelow(1) != 0 || RandomBelow(1000) != facts::kFirstRandomValues[4] % 1000)
         return 6;
     // After seeding, the state is the clock's milliseconds, 0 to 999.
     SeedFromClock();

@@ -17,6 +17,8 @@ import tempfile
 import termios
 import time
 
+import cases
+
 PROJECT = os.environ.get("PROJECT_EXE", "")
 DRIVER = os.environ.get("DRIVER_EXE", "")
 FREESTANDING = os.environ.get("FREESTANDING_EXE", "")
@@ -27,9 +29,9 @@ NM = os.environ.get("NM", "x86_64-w64-mingw32-nm")
 WINDRES = os.environ.get("WINDRES", "x86_64-w64-mingw32-windres")
 PREFIX = os.environ.get("WINEPREFIX", "")
 
-# The seven kernel services that the library and Project may call.
-SERVICES = {"GetStdHandle", "WriteConsoleA", "ReadConsoleA", "GetConsoleMode",
-            "SetConsoleMode", "GetSystemTime", "ExitProcess"}
+# The seven kernel services that the library and Project may call, as the
+# tests' facts name them (tests/shared/facts.h, read by cases.py).
+SERVICES = cases.SERVICES
 
 COLUMNS = 200
 ROWS = 50
