@@ -44,9 +44,13 @@ FORMAT = _text("FORMAT_MESSAGE").encode() + b"\r\n"
 OVERFLOW = _text("OVERFLOW_MESSAGE").encode() + b"\r\n"
 # The kernel services, the only functions the library calls outside itself.
 SERVICES = set(_text("KERNEL_SERVICES").split())
-# The bytes of the buffer integer input reads a line into: the first
-# INTEGER_CAPACITY - 1 characters of a line are looked at.
-[INTEGER_CAPACITY] = _numbers("kIntegerLineCapacity")
+# The bytes of the buffer integer input reads a line into (console.h
+# gives it): the first INTEGER_CAPACITY - 1 characters of a line are
+# looked at.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "library",
+                       "include", "console.h")) as _header:
+    INTEGER_CAPACITY = int(re.search(r"^#define CONSOLE_INTEGER_LINE_CAPACITY (\d+)$",
+                                     _header.read(), re.M).group(1))
 # The input mode that a console starts with.
 [STARTING_MODE] = _numbers("kStartingMode")
 # The generator's first values from its state at load.

@@ -5,6 +5,8 @@
 #ifndef CONSOLE_TEST_FACTS_H
 #define CONSOLE_TEST_FACTS_H
 
+#include "console.h"
+
 #include <stdint.h>
 
 // The two messages of integer input. Each is one console write, followed
@@ -19,9 +21,10 @@
 
 namespace facts {
 
-// Integer input reads a line into a buffer of this many bytes: the first
-// 79 characters of a line are looked at, the rest of it is discarded.
-constexpr uint64_t kIntegerLineCapacity = 80;
+// Integer input reads a line into a buffer of this many bytes (console.h
+// says how many): the first kIntegerLineCapacity - 1 characters of a line
+// are looked at, the rest of it is discarded.
+constexpr uint64_t kIntegerLineCapacity = CONSOLE_INTEGER_LINE_CAPACITY;
 
 // The input mode that a console starts with: processed input (1), line
 // input (2) and echo (4).
