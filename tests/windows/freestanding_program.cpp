@@ -16,12 +16,8 @@
 // The last line, and the exit status, give the number of the first of the
 // checks below that failed, 0 when all passed.
 #include "console.h"
+#include "console_kernel.h"
 #include "facts.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 namespace {
 
@@ -75,15 +71,7 @@ int CheckGenerator() {
 
 } // namespace
 
-// MSVC's compiler spells the attributes its own way; Windows enters a
-// program as any function is called, with the stack aligned for calls.
-#if defined(_MSC_VER) && !defined(__GNUC__)
-#define FREESTANDING_ENTRY __declspec(noreturn)
-#else
-#define FREESTANDING_ENTRY __attribute__((force_align_arg_pointer, noreturn))
-#endif
-
-extern "C" FREESTANDING_ENTRY void FreestandingEntry(void) {
+extern "C" CONSOLE_ENTRY_POINT void FreestandingEntry(void) {
     PutText("fifteen operations");
     PutNewline();
     PutSigned64(-9223372036854775807 - 1);
