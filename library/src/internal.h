@@ -29,12 +29,6 @@ uint64_t TextLength(const char *text);
 void PutHexSized(uint64_t value, uint64_t size);
 uint64_t NextRandom();
 
-// Makes the text operations work on blocks of `width` bytes from now on,
-// in place of the width they chose for the processor, if this build and
-// the processor have them; returns whether they do. The byte loops take
-// only 1. For the tests, which run each width the machine can run.
-bool UseTextBlocks(unsigned width);
-
 // Console handles, obtained at the first console operation.
 extern unsigned char consoleReady;
 extern HANDLE inputHandle;
