@@ -1,16 +1,14 @@
-// Operations on NUL-terminated byte texts, 16 bytes at a time with SSE2,
-// which every x86-64 processor has. The results are those of the byte
-// loops in text.cpp, the reference.
+// Operations on NUL-terminated byte texts, 16 bytes at a time with SSE2
+// (every x86-64 has it); the byte loops in text.cpp are the reference.
 //
-// Why the aligned reads are safe: a 16-byte read at a 16-aligned address
-// never crosses a page, and a block is read only after the blocks before
-// it showed no NUL, so each block read holds a byte of the text and no
-// page the text does not touch is read. Bytes outside the text are masked
-// off. Unaligned reads are made only where the text is known to go on.
-// Valgrind allows an aligned read partly outside a heap block; AddressSanitizer
-// does not, so the functions that read blocks are not instrumented, and in
-// a sanitized build the bytes a result depends on are read again one at a
-// time (CheckReadable), so that a text without its NUL is still reported.
+// The aligned reads are safe: a 16-byte read at a 16-aligned address never
+// crosses a page, and a block is read only after the blocks before it
+// showed no NUL, so it holds a byte of the text; the bytes around the text
+// are masked off. Unaligned reads are made only where aligned ones showed
+// that the text goes on. Valgrind accepts an aligned read partly outside a
+// heap block; AddressSanitizer does not, so these functions are not
+// instrumented, and in a sanitized build the bytes a result depends on are
+// read again one at a time (CheckReadable).
 #include "compiler.h"
 #include "internal.h"
 
@@ -76,6 +74,7 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t Length(const char *text) {
     unsigned nul = NulMask(LoadAligned(block)) >> OffsetInBlock(text);
     if (nul != 0)
         return LowestSetBit(nul);
+    CONSOLE_UNROLL_4
     do {
         block += 16;
         nul = NulMask(LoadAligned(block));
@@ -94,6 +93,7 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopAtSameOffset(const unsigned char *
     unsigned stop = StopMask(LoadAligned(x), LoadAligned(y)) >> OffsetInBlock(a);
     if (stop != 0)
         return LowestSetBit(stop);
+    CONSOLE_UNROLL_4
     do {
         x += 16;
         y += 16;
@@ -102,36 +102,51 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopAtSameOffset(const unsigned char *
     return Distance(a, x) + LowestSetBit(stop);
 }
 
-// Where a comparison stops for texts at different offsets. One byte at a
-// time until the first text reaches a block boundary; then its aligned
-// blocks against unaligned reads of the second. Such a read is made only
-// once the second text's own aligned blocks beneath it have shown no NUL
-// among its 16 bytes; where they show one, the rest (fewer than 32 bytes)
-// goes one byte at a time again.
+// True when the 16 bytes from `p` hold no NUL, as the aligned blocks
+// beneath them show: the second is read only where the first shows no NUL
+// from `p` on.
+CONSOLE_UNCHECKED_BY_ASAN inline bool SixteenWithoutNul(const unsigned char *p) {
+    const unsigned char *block = BlockOf(p);
+    const unsigned shift = OffsetInBlock(p);
+    if ((NulMask(LoadAligned(block)) >> shift) != 0)
+        return false;
+    return shift == 0 || (NulMask(LoadAligned(block + 16)) & ((1u << shift) - 1)) == 0;
+}
+
+// Where a comparison stops for texts at different offsets. First the
+// first 16 bytes of both, read unaligned where neither holds a NUL. Then,
+// from the first text's next block boundary on, its aligned blocks against
+// unaligned reads of the second, each made once the second's aligned
+// blocks beneath it show no NUL in its 16 bytes (the block beneath one
+// read is the first beneath the next: its mask is carried). Where a NUL
+// is near, the rest (at most 16 bytes) is compared one byte at a time.
 CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopElsewhere(const unsigned char *a,
                                                         const unsigned char *b) {
     const unsigned char *x = a;
     const unsigned char *y = b;
-    for (unsigned head = (16 - OffsetInBlock(a)) & 15u; head != 0; --head, ++x, ++y)
-        if (*x != *y || *x == 0)
-            return Distance(a, x);
-    const unsigned shift = OffsetInBlock(y); // not 0: the offsets differ
-    const unsigned char *beneath = BlockOf(y);
-    // The second text's NULs from y to the end of the block beneath it, and
-    // in the block after it before y + 16.
-    unsigned nulHere = NulMask(LoadAligned(beneath)) >> shift;
-    const unsigned inNext = (1u << shift) - 1;
-    while (nulHere == 0) {
-        const unsigned nulNext = NulMask(LoadAligned(beneath + 16));
-        if ((nulNext & inNext) != 0)
-            break;
-        const unsigned stop = StopMask(LoadAligned(x), Load(y));
-        if (stop != 0)
-            return Distance(a, x) + LowestSetBit(stop);
-        x += 16;
-        y += 16;
-        beneath += 16;
-        nulHere = nulNext >> shift;
+    if (SixteenWithoutNul(a) && SixteenWithoutNul(b)) {
+        const unsigned first = StopMask(Load(a), Load(b));
+        if (first != 0)
+            return LowestSetBit(first);
+        const unsigned head = 16 - OffsetInBlock(a);
+        x += head;
+        y += head;
+        const unsigned shift = OffsetInBlock(y); // not 0: the offsets differ
+        const unsigned char *beneath = BlockOf(y);
+        unsigned nulHere = NulMask(LoadAligned(beneath)) >> shift;
+        const unsigned inNext = (1u << shift) - 1;
+        while (nulHere == 0) {
+            const unsigned nulNext = NulMask(LoadAligned(beneath + 16));
+            if ((nulNext & inNext) != 0)
+                break;
+            const unsigned stop = StopMask(LoadAligned(x), Load(y));
+            if (stop != 0)
+                return Distance(a, x) + LowestSetBit(stop);
+            x += 16;
+            y += 16;
+            beneath += 16;
+            nulHere = nulNext >> shift;
+        }
     }
     while (*x == *y && *x != 0) {
         ++x;
@@ -147,6 +162,7 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopElsewhere(const unsigned char *a,
 CONSOLE_UNCHECKED_BY_ASAN inline void Copy(const char *source, char *target, uint64_t count) {
     if (count >= 16) {
         const __m128i last = Load(source + count - 16);
+        CONSOLE_UNROLL_4
         for (uint64_t at = 0; at + 16 < count; at += 16)
             Store(target + at, Load(source + at));
         Store(target + count - 16, last);
