@@ -90,16 +90,17 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopAtSameOffset(const unsigned char *
                                                            const unsigned char *b) {
     const unsigned char *x = BlockOf(a);
     const unsigned char *y = BlockOf(b);
-    unsigned stop = StopMask(LoadAligned(x), LoadAligned(y)) >> OffsetInBlock(a);
+    const unsigned offset = OffsetInBlock(a);
+    unsigned stop = StopMask(LoadAligned(x), LoadAligned(y)) >> offset;
     if (stop != 0)
         return LowestSetBit(stop);
+    uint64_t at = 0; // from the blocks' start, the same in both texts
     CONSOLE_UNROLL_4
     do {
-        x += 16;
-        y += 16;
-        stop = StopMask(LoadAligned(x), LoadAligned(y));
+        at += 16;
+        stop = StopMask(LoadAligned(x + at), LoadAligned(y + at));
     } while (stop == 0);
-    return Distance(a, x) + LowestSetBit(stop);
+    return at - offset + LowestSetBit(stop);
 }
 
 // True when the 16 bytes from `p` hold no NUL, as the aligned blocks
