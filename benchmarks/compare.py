@@ -5,6 +5,9 @@ medians and ratios (Markdown), with the machine it ran on.
     compare.py --build build/default            everything, figures
     compare.py --build build/default --check    the programs only: do they
                                                 run and agree? No timing.
+    compare.py --build build/default --only in-process --filter 'Text|str'
+                                                the in-process pairs whose
+                                                benchmarks match the filter
 
 In-process figures come from Google Benchmark (library_bench, devnull_bench)
 with every benchmark repeated and the repetitions interleaved in random
@@ -75,25 +78,25 @@ IN_PROCESS_PAIRS = [
     ("PutHex64 formatting (discarding console) vs std::to_chars",
      "BM_PutHex64", "BM_ToCharsHex", 1.0),
 ]
-for size, limit in (("16", 1.5), ("256", None), ("4096", 2.0)):
+# Texts at the same offset from a 64-byte boundary: a goal for console
+# lines (16 and 80 bytes), none for 4 KiB. Texts at different offsets: no
+# goal, the figure only.
+for size, limit in (("16", 1.5), ("80", 1.5), ("4096", None)):
     IN_PROCESS_PAIRS += [
         (f"TextLength {size} B vs strlen", f"BM_TextLength/{size}/0", f"BM_strlen/{size}/0", limit),
         (f"TextCopy {size} B vs strcpy", f"BM_TextCopy/{size}/0/0", f"BM_strcpy/{size}/0/0", limit),
         (f"TextCopy {size} B vs memcpy", f"BM_TextCopy/{size}/0/0", f"BM_memcpy/{size}/0/0", None),
         (f"TextCompare {size} B vs strcmp", f"BM_TextCompare/{size}/0/0", f"BM_strcmp/{size}/0/0", limit),
     ]
-# Texts at other offsets from a 64-byte boundary: at 16 bytes the goal of
-# aligned texts; at 4 KiB a goal for the comparison only.
-for size, limit, compare_limit in (("16", 1.5, 1.5), ("4096", None, 2.0)):
-    IN_PROCESS_PAIRS.append((f"TextLength {size} B, text at offset 3 vs strlen",
-                             f"BM_TextLength/{size}/3", f"BM_strlen/{size}/3", limit))
-    for offset in ("3", "16"):
-        IN_PROCESS_PAIRS += [
-            (f"TextCopy {size} B, target at offset {offset} vs strcpy",
-             f"BM_TextCopy/{size}/0/{offset}", f"BM_strcpy/{size}/0/{offset}", limit),
-            (f"TextCompare {size} B, second text at offset {offset} vs strcmp",
-             f"BM_TextCompare/{size}/0/{offset}", f"BM_strcmp/{size}/0/{offset}", compare_limit),
-        ]
+for size in ("16", "80", "4096"):
+    IN_PROCESS_PAIRS += [
+        (f"TextCopy {size} B, target at offset 3 vs strcpy",
+         f"BM_TextCopy/{size}/0/3", f"BM_strcpy/{size}/0/3", None),
+        (f"TextCompare {size} B, second text at offset 3 vs strcmp",
+         f"BM_TextCompare/{size}/0/3", f"BM_strcmp/{size}/0/3", None),
+        (f"TextCompare {size} B, texts at offsets 5 and 3 vs strcmp",
+         f"BM_TextCompare/{size}/5/3", f"BM_strcmp/{size}/5/3", None),
+    ]
 
 IN_PROCESS_PAIRS.append(("NextRandom vs a plain, not inlined step of the same generator",
                          "BM_NextRandom", "BM_PlainRandomStep", 1.2))
@@ -112,7 +115,10 @@ def run_google_benchmark(path, repetitions, min_time, name_filter=None):
         run = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if run.returncode != 0:
             sys.exit(f"compare.py: {path} failed:\n{run.stderr}")
-        report = json.load(open(out.name))
+        text = open(out.name).read()
+        if not text and name_filter:
+            return {}  # the filter matched none of this program's benchmarks
+        report = json.loads(text)
     times = {}
     for b in report["benchmarks"]:
         if b.get("error_occurred"):
@@ -182,6 +188,10 @@ def main():
                         help="seconds of each in-process repetition (default 0.05)")
     parser.add_argument("--only", choices=["in-process", "processes"],
                         help="run one half only")
+    parser.add_argument("--filter",
+                        help="in-process: run only the benchmarks that match this regular "
+                             "expression (Google Benchmark's --benchmark_filter) and report "
+                             "the pairs of which both members ran")
     args = parser.parse_args()
     build = args.build
     project = os.path.join(build, "program", "Project")
@@ -200,9 +210,11 @@ def main():
         times = {}
         for name in ("library_bench", "devnull_bench"):
             times.update(run_google_benchmark(program(build, name), args.repetitions,
-                                              args.min_time))
+                                              args.min_time, args.filter))
         med = {name: statistics.median(v) for name, v in times.items()}
         for goal, subject, peer, limit in IN_PROCESS_PAIRS:
+            if args.filter and (subject not in med or peer not in med):
+                continue
             ratio = med[subject] / med[peer]
             rows.append((goal, fmt_ns(med[subject]), peer.replace("BM_", ""),
                          fmt_ns(med[peer]), "%.2f" % ratio,

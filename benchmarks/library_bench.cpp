@@ -101,7 +101,7 @@ BENCHMARK(BM_ToCharsHex);
 
 // A text of `length` bytes (no NUL among them) starting `offset` bytes
 // past a 64-byte boundary in a heap buffer of its own, so that where the
-// texts lie within 16- and 32-byte blocks is the same in every run.
+// texts lie within 16-byte blocks is the same in every run.
 struct Text {
     std::vector<char> buffer;
     char *text;
@@ -125,22 +125,29 @@ std::size_t Offset(const benchmark::State &state, int which) {
     return static_cast<std::size_t>(state.range(static_cast<std::size_t>(which)));
 }
 
+// Console lines (16 and 80 bytes) and a long text.
+const int64_t textSizes[] = {16, 80, 4096};
+
 void TextSizes(benchmark::internal::Benchmark *b) {
-    for (const int64_t size : {16, 256, 4096})
+    for (const int64_t size : textSizes)
         b->Args({size, 0});
-    // Texts that do not start at an aligned address.
-    for (const int64_t size : {16, 4096})
-        b->Args({size, 3});
 }
 
-void PairSizes(benchmark::internal::Benchmark *b) {
-    for (const int64_t size : {16, 256, 4096})
+// Source and target at the same offset, and the target 3 bytes further.
+void CopySizes(benchmark::internal::Benchmark *b) {
+    for (const int64_t size : textSizes) {
         b->Args({size, 0, 0});
-    // Two texts at different alignments: 3 bytes apart, and 16 bytes apart
-    // as two texts from malloc often are.
-    for (const int64_t size : {16, 4096}) {
         b->Args({size, 0, 3});
-        b->Args({size, 0, 16});
+    }
+}
+
+// Two texts at the same offset within a 16-byte block, and at different
+// offsets: the second 3 bytes further, and both unaligned (5 and 3).
+void CompareSizes(benchmark::internal::Benchmark *b) {
+    for (const int64_t size : textSizes) {
+        b->Args({size, 0, 0});
+        b->Args({size, 0, 3});
+        b->Args({size, 5, 3});
     }
 }
 
@@ -176,7 +183,7 @@ void BM_TextCopy(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_TextCopy)->Apply(PairSizes);
+BENCHMARK(BM_TextCopy)->Apply(CopySizes);
 
 void BM_strcpy(benchmark::State &state) {
     Text source(Length(state), Offset(state, 1));
@@ -187,7 +194,7 @@ void BM_strcpy(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_strcpy)->Apply(PairSizes);
+BENCHMARK(BM_strcpy)->Apply(CopySizes);
 
 // Copying with the length known: what a copy costs at the least.
 void BM_memcpy(benchmark::State &state) {
@@ -201,7 +208,7 @@ void BM_memcpy(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_memcpy)->Apply(PairSizes);
+BENCHMARK(BM_memcpy)->Apply(CopySizes);
 
 // Two equal texts in separate buffers: every byte is compared.
 void BM_TextCompare(benchmark::State &state) {
@@ -214,7 +221,7 @@ void BM_TextCompare(benchmark::State &state) {
         benchmark::DoNotOptimize(TextCompare(first.text, second.text));
     }
 }
-BENCHMARK(BM_TextCompare)->Apply(PairSizes);
+BENCHMARK(BM_TextCompare)->Apply(CompareSizes);
 
 void BM_strcmp(benchmark::State &state) {
     Text first(Length(state), Offset(state, 1));
@@ -224,7 +231,7 @@ void BM_strcmp(benchmark::State &state) {
         benchmark::DoNotOptimize(strcmp(first.text, second.text));
     }
 }
-BENCHMARK(BM_strcmp)->Apply(PairSizes);
+BENCHMARK(BM_strcmp)->Apply(CompareSizes);
 
 // ---- Pseudo-random numbers ----------------------------------------------
 

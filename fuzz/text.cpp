@@ -15,10 +15,9 @@
 //   shift      1 byte: how far below an overlapping source a copy goes (1-32)
 //   texts      the rest; a NUL inside a text ends it early, as anywhere
 //
-// The operations read whole 16- or 32-byte blocks and are not all
-// instrumented by AddressSanitizer, so the unreadable page is the check
-// that holds for every read: one past a text's NUL there faults. Every
-// input is checked with each width of block the processor can run.
+// The operations read whole 16-byte blocks and are not all instrumented
+// by AddressSanitizer, so the unreadable page is the check that holds for
+// every read: one past a text's NUL there faults.
 #include "console.h"
 #include "facts.h"
 
@@ -32,10 +31,6 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
-
-namespace console_detail {
-bool UseTextBlocks(unsigned width);
-}
 
 namespace {
 
@@ -85,17 +80,14 @@ char *Place(std::string text, unsigned placement, const Guarded &page,
     return heap.get() + offset;
 }
 
-unsigned width; // of the blocks in use
-
 [[noreturn]] void Fail(const char *what, const char *first, const char *second, long long expected,
                        long long got) {
     std::fprintf(stderr,
-                 "%s of texts of %zu and %zu bytes at %u and %u within 32, %u-byte blocks: "
+                 "%s of texts of %zu and %zu bytes at %u and %u within 32: "
                  "expected %lld, got %lld\n",
                  what, std::strlen(first), std::strlen(second),
                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(first) & 31),
-                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(second) & 31), width, expected,
-                 got);
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(second) & 31), expected, got);
     std::abort();
 }
 
@@ -112,11 +104,7 @@ void CheckTexts(const uint8_t *data, std::size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 4 || size - 4 > kMaxText)
         return 0;
-    for (const unsigned blocks : {16u, 32u}) {
-        width = blocks;
-        if (console_detail::UseTextBlocks(width))
-            CheckTexts(data, size);
-    }
+    CheckTexts(data, size);
     return 0;
 }
 

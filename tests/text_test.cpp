@@ -1,4 +1,6 @@
-// Text operations: length, copy, comparison, the digit test.
+// Text operations: length, copy, comparison, the digit test. The tests
+// run on whatever this program is linked with: the library's 16-byte
+// blocks on x86-64 (text_test), the byte loops (text_reference_test).
 #include "compiler.h"
 #include "console.h"
 #include "console_double.h"
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,44 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace console_detail {
-bool UseTextBlocks(unsigned width);
-}
-
 namespace {
 
-// The text operations' tests run once for each width of block that this
-// build and this processor have: 1 (the byte loops), 16 and 32.
-std::vector<unsigned> WidthsThisBuildRuns() {
-    std::vector<unsigned> widths;
-    for (unsigned width : {1u, 16u, 32u})
-        if (console_detail::UseTextBlocks(width))
-            widths.push_back(width);
-    return widths;
-}
-
-class BlockWidth : public ::testing::TestWithParam<unsigned> {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(console_detail::UseTextBlocks(GetParam())) << GetParam() << "-byte blocks";
-    }
-};
-
-std::string WidthName(const ::testing::TestParamInfo<unsigned> &info) {
-    return "Width" + std::to_string(info.param);
-}
-
-class TextLengthTest : public BlockWidth {};
-class TextCopyTest : public BlockWidth {};
-class TextCompareTest : public BlockWidth {};
-class TextOperationsTest : public BlockWidth {};
-INSTANTIATE_TEST_SUITE_P(, TextLengthTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextCopyTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextCompareTest, ::testing::ValuesIn(WidthsThisBuildRuns()), WidthName);
-INSTANTIATE_TEST_SUITE_P(, TextOperationsTest, ::testing::ValuesIn(WidthsThisBuildRuns()),
-                         WidthName);
-
-TEST_P(TextLengthTest, CountsBytesBeforeTheFirstNul) {
+TEST(TextLengthTest, CountsBytesBeforeTheFirstNul) {
     const struct {
         std::string text;
         uint64_t length;
@@ -66,7 +34,7 @@ TEST_P(TextLengthTest, CountsBytesBeforeTheFirstNul) {
         EXPECT_EQ(TextLength(c.text.c_str()), c.length) << "text of size " << c.text.size();
 }
 
-TEST_P(TextCopyTest, CopiesTheTextAndItsNulAndNothingMore) {
+TEST(TextCopyTest, CopiesTheTextAndItsNulAndNothingMore) {
     for (const std::string source : {"", "a", "hello world", "\x01\x7f\x80\xff"}) {
         char target[32];
         for (char &byte : target)
@@ -77,18 +45,21 @@ TEST_P(TextCopyTest, CopiesTheTextAndItsNulAndNothingMore) {
     }
 }
 
-TEST_P(TextCopyTest, TargetBelowAnOverlappingSourceGetsACorrectCopy) {
+TEST(TextCopyTest, TargetBelowAnOverlappingSourceGetsACorrectCopy) {
     char text[] = "xxabcdef";
     TextCopy(text + 2, text);
     EXPECT_STREQ(text, "abcdef");
 }
 
-// Texts long enough to be moved in blocks, the target 1 to 40 bytes below
-// the source: the copy must be what a copy of one byte at a time from the
-// first gives.
-TEST_P(TextCopyTest, OverlappingLongTextsAsIfOneByteAtATime) {
-    for (const std::size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 100u, 257u}) {
-        for (const std::size_t below : {1u, 2u, 7u, 15u, 16u, 17u, 31u, 32u, 40u}) {
+// The target 1 to 40 bytes below the source, texts of every length up to
+// three blocks and two longer: the copy must be what a copy of one byte at
+// a time from the first gives.
+TEST(TextCopyTest, OverlappingTextsAsIfOneByteAtATime) {
+    std::vector<std::size_t> lengths = {100, 257};
+    for (std::size_t length = 0; length <= 50; ++length)
+        lengths.push_back(length);
+    for (const std::size_t length : lengths) {
+        for (std::size_t below = 1; below <= 40; ++below) {
             std::vector<char> area(below + length + 1, '\0');
             for (std::size_t i = 0; i + 1 < area.size(); ++i)
                 area[i] = static_cast<char>('A' + static_cast<char>(i % 53));
@@ -104,7 +75,7 @@ TEST_P(TextCopyTest, OverlappingLongTextsAsIfOneByteAtATime) {
 
 using facts::Sign;
 
-TEST_P(TextCompareTest, OrdersBytesAsUnsignedValues) {
+TEST(TextCompareTest, OrdersBytesAsUnsignedValues) {
     const struct {
         const char *first;
         const char *second;
@@ -120,10 +91,12 @@ TEST_P(TextCompareTest, OrdersBytesAsUnsignedValues) {
             << '"' << c.first << "\" vs \"" << c.second << '"';
 }
 
-// Each text in a heap block of exactly its size, at every place within
-// 32 bytes: the results are right, and nothing outside a block is read
-// or written (AddressSanitizer and valgrind watch the blocks' edges).
-TEST_P(TextOperationsTest, EveryLengthAtEveryAlignmentInBlocksOfItsSize) {
+// Each text in a heap block of exactly its size, at every pair of places
+// within a 16-byte block: the results are right, and nothing outside a
+// block is read or written (AddressSanitizer and valgrind watch the
+// blocks' edges). The texts differ at every place, by a greater byte or by
+// an early NUL, or one is the other and one byte more.
+TEST(TextOperationsTest, EveryLengthAtEveryPairOfOffsetsInBlocksOfItsSize) {
     struct Block {
         std::unique_ptr<char[]> bytes;
         char *text;
@@ -137,35 +110,33 @@ TEST_P(TextOperationsTest, EveryLengthAtEveryAlignmentInBlocksOfItsSize) {
         }
     };
     for (std::size_t length = 0; length <= 70; ++length) {
-        for (std::size_t first = 0; first < 32; ++first) {
+        for (std::size_t first = 0; first < 16; ++first) {
             const Block source(first, length, 'a');
             ASSERT_EQ(TextLength(source.text), length)
                 << "length " << length << " at offset " << first;
-            for (const std::size_t second : {0u, 1u, 5u, 15u, 16u, 17u, 31u}) {
+            for (std::size_t second = 0; second < 16; ++second) {
                 const std::string where = "length " + std::to_string(length) + ", offsets " +
                                           std::to_string(first) + " and " + std::to_string(second);
                 Block target(second, length, 'A');
                 TextCopy(source.text, target.text);
                 EXPECT_EQ(std::memcmp(source.text, target.text, length + 1), 0) << where;
-                EXPECT_EQ(Sign(TextCompare(source.text, target.text)), 0) << where;
-                // Differing at the first byte, in the middle, and at the
-                // NUL of the first: the other text is one byte longer.
-                for (const std::size_t at : {std::size_t{0}, length / 2, length}) {
-                    if (at < length) {
-                        Block other(second, length, 'a');
-                        other.text[at] = static_cast<char>(source.text[at] + 1);
-                        EXPECT_EQ(Sign(TextCompare(source.text, other.text)), -1)
-                            << where << ", differing at " << at;
-                        EXPECT_EQ(Sign(TextCompare(other.text, source.text)), 1)
-                            << where << ", differing at " << at;
-                        continue;
-                    }
-                    const Block other(second, length + 1, 'a');
-                    EXPECT_EQ(Sign(TextCompare(source.text, other.text)), -1)
-                        << where << ", a prefix";
-                    EXPECT_EQ(Sign(TextCompare(other.text, source.text)), 1)
-                        << where << ", a prefix";
+                EXPECT_EQ(TextCompare(source.text, target.text), 0) << where;
+                for (std::size_t at = 0; at < length; ++at) {
+                    target.text[at] = static_cast<char>(source.text[at] + 1);
+                    EXPECT_EQ(Sign(TextCompare(source.text, target.text)), -1)
+                        << where << ", greater at " << at;
+                    EXPECT_EQ(Sign(TextCompare(target.text, source.text)), 1)
+                        << where << ", greater at " << at;
+                    target.text[at] = '\0';
+                    EXPECT_EQ(Sign(TextCompare(source.text, target.text)), 1)
+                        << where << ", NUL at " << at;
+                    EXPECT_EQ(Sign(TextCompare(target.text, source.text)), -1)
+                        << where << ", NUL at " << at;
+                    target.text[at] = source.text[at];
                 }
+                const Block longer(second, length + 1, 'a');
+                EXPECT_EQ(Sign(TextCompare(source.text, longer.text)), -1) << where << ", a prefix";
+                EXPECT_EQ(Sign(TextCompare(longer.text, source.text)), 1) << where << ", a prefix";
             }
         }
     }
@@ -184,7 +155,7 @@ void ReportGuardCase(int) {
     _exit(1);
 }
 
-TEST_P(TextOperationsTest, NeverReadOrWriteBeyondTheTextsPage) {
+TEST(TextOperationsTest, NeverReadOrWriteBeyondTheTextsPages) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     // Two readable pages, each between pages that cannot be touched.
     char *area =
@@ -199,34 +170,63 @@ TEST_P(TextOperationsTest, NeverReadOrWriteBeyondTheTextsPage) {
     sigaction(SIGSEGV, &report, &previousSegv);
     sigaction(SIGBUS, &report, &previousBus);
 
+    // A page of 'x' with a NUL in its last byte: a text of every length
+    // ends at its end.
+    const auto fillWithTexts = [page](char *start) {
+        std::memset(start, 'x', page - 1);
+        start[page - 1] = '\0';
+    };
+    const auto endingAt = [page](char *start, std::size_t length) {
+        return start + page - 1 - length;
+    };
+    fillWithTexts(one);
     for (std::size_t length = 0; length <= 100; ++length) {
-        // Ending at the last byte of page one, and starting at its first.
-        for (char *text : {one + page - length - 1, one}) {
-            std::memset(one, 'x', page);
-            text[length] = '\0';
-            std::snprintf(guardCase, sizeof guardCase, "TextLength, length %zu at page offset %zu",
-                          length, static_cast<std::size_t>(text - one));
-            EXPECT_EQ(TextLength(text), length) << guardCase;
-            // The other text ends at the end of page two at every place
-            // within 32 bytes.
-            for (std::size_t shift = 0; shift < 32; ++shift) {
-                char *other = two + page - length - 1 - shift;
-                std::memset(two, 'y', page);
-                std::snprintf(
-                    guardCase, sizeof guardCase,
-                    "length %zu at page offset %zu, other ending %zu bytes before its page end",
-                    length, static_cast<std::size_t>(text - one), shift);
-                TextCopy(text, other);
-                EXPECT_EQ(std::memcmp(other, text, length + 1), 0) << guardCase;
-                EXPECT_EQ(TextCompare(text, other), 0) << guardCase;
-                EXPECT_EQ(TextCompare(other, text), 0) << guardCase;
-                if (length > 0) {
-                    other[length - 1] = 'z';
-                    EXPECT_LT(TextCompare(text, other), 0) << guardCase;
-                    EXPECT_GT(TextCompare(other, text), 0) << guardCase;
-                }
+        char *text = endingAt(one, length);
+        std::snprintf(guardCase, sizeof guardCase, "TextLength, length %zu", length);
+        EXPECT_EQ(TextLength(text), length) << guardCase;
+
+        std::memset(two, 'y', page);
+        char *target = endingAt(two, length);
+        std::snprintf(guardCase, sizeof guardCase, "TextCopy, length %zu", length);
+        TextCopy(text, target);
+        EXPECT_EQ(std::memcmp(target, text, length + 1), 0) << guardCase;
+        EXPECT_EQ(target[-1], 'y') << guardCase;
+
+        // Against texts up to 20 bytes shorter or longer, at every offset
+        // from this one, the same, and then with a greater byte at the
+        // last place of the shorter.
+        fillWithTexts(two);
+        for (std::size_t otherLength = length > 20 ? length - 20 : 0; otherLength <= length + 20;
+             ++otherLength) {
+            char *other = endingAt(two, otherLength);
+            std::snprintf(guardCase, sizeof guardCase, "TextCompare, lengths %zu and %zu", length,
+                          otherLength);
+            const int order = Sign(static_cast<int>(length) - static_cast<int>(otherLength));
+            EXPECT_EQ(Sign(TextCompare(text, other)), order) << guardCase;
+            EXPECT_EQ(Sign(TextCompare(other, text)), -order) << guardCase;
+            const std::size_t shorter = std::min(length, otherLength);
+            if (shorter > 0) {
+                other[shorter - 1] = 'z';
+                EXPECT_LT(TextCompare(text, other), 0) << guardCase << ", differing";
+                EXPECT_GT(TextCompare(other, text), 0) << guardCase << ", differing";
+                other[shorter - 1] = 'x';
             }
         }
+    }
+
+    // Texts that start at the first byte of a page, after one that cannot
+    // be read.
+    for (std::size_t length = 0; length <= 40; ++length) {
+        fillWithTexts(one);
+        one[length] = '\0';
+        std::snprintf(guardCase, sizeof guardCase, "length %zu from a page start", length);
+        EXPECT_EQ(TextLength(one), length) << guardCase;
+        fillWithTexts(two);
+        EXPECT_EQ(TextCompare(one, endingAt(two, length)), 0) << guardCase;
+        EXPECT_EQ(TextCompare(endingAt(two, length), one), 0) << guardCase;
+        std::memset(two, 'y', page);
+        TextCopy(one, endingAt(two, length));
+        EXPECT_EQ(std::memcmp(one, endingAt(two, length), length + 1), 0) << guardCase;
     }
     sigaction(SIGSEGV, &previousSegv, nullptr);
     sigaction(SIGBUS, &previousBus, nullptr);
@@ -258,7 +258,7 @@ TEST(IsDecimalDigit, TrueExactlyForZeroToNine) {
             << "byte " << byte;
 }
 
-TEST_P(TextOperationsTest, NeverTouchTheConsole) {
+TEST(TextOperationsTest, NeverTouchTheConsole) {
     console_double::Reset();
     char target[8];
     TextCopy("abc", target);

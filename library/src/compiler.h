@@ -72,43 +72,12 @@ inline unsigned LowestSetBit(unsigned mask) {
 
 } // namespace console_detail
 
-#if defined(__x86_64__)
-// Compiles the function that follows for processors with AVX2, whatever
-// the rest of the program is compiled for.
-#define CONSOLE_TARGET_AVX2 __attribute__((target("avx2")))
-
-namespace console_detail {
-
-// True when the processor has AVX2 and the operating system keeps the
-// 32-byte registers across task switches (cpuid, then xgetbv).
-inline bool ProcessorHasAvx2() {
-    unsigned a, b, c, d;
-    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(0), "c"(0));
-    if (a < 7)
-        return false;
-    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1), "c"(0));
-    const unsigned osxsave = 1u << 27, avx = 1u << 28;
-    if ((c & (osxsave | avx)) != (osxsave | avx))
-        return false;
-    unsigned low, high;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    const unsigned sseAndAvxState = 6;
-    if ((low & sseAndAvxState) != sseAndAvxState)
-        return false;
-    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(7), "c"(0));
-    return (b & (1u << 5)) != 0;
-}
-
-} // namespace console_detail
-#endif
-
 #else
 
 #define CONSOLE_HIDDEN_BEGIN
 #define CONSOLE_HIDDEN_END
 #define CONSOLE_UNCHECKED_BY_ASAN
 #define CONSOLE_UNROLL_4
-// CONSOLE_TARGET_AVX2 stays undefined: no AVX2 code is built.
 
 namespace console_detail {
 

@@ -28,12 +28,6 @@ uint64_t TextLength(const char *text);
 void PutHexSized(uint64_t value, uint64_t size);
 uint64_t NextRandom();
 
-// Makes the text operations work on blocks of `width` bytes from now on,
-// in place of the width they chose for the processor, if this build and
-// the processor have them; returns whether they do. The byte loops take
-// only 1. For the tests, which run each width the machine can run.
-bool UseTextBlocks(unsigned width);
-
 // The most bytes one console read or write takes: its count is 32 bits.
 const uint64_t maxConsoleCount = 0xFFFFFFFFu;
 

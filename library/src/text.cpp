@@ -1,8 +1,8 @@
 // Operations on NUL-terminated byte texts, one byte at a time.
 //
-// This is the reference: the library uses it where the processor has no
-// SSE2, and every build tests it. text_blocks.cpp gives the same results
-// 16 or 32 bytes at a time on x86-64.
+// This is the reference: the library uses it on processors other than
+// x86-64, and every build tests it. text_sse2.cpp gives the same results
+// 16 bytes at a time on x86-64.
 #include "internal.h"
 
 uint64_t console_detail::TextLength(const char *text) {
@@ -10,10 +10,6 @@ uint64_t console_detail::TextLength(const char *text) {
     while (text[length] != '\0')
         ++length;
     return length;
-}
-
-bool console_detail::UseTextBlocks(unsigned width) {
-    return width == 1;
 }
 
 extern "C" uint64_t TextLength(const char *text) {
