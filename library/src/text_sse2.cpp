@@ -47,9 +47,9 @@ inline unsigned NulMask(__m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
 }
 
-// Bit i is set where a comparison stops: byte i of the two differs, or is
-// NUL in both.
-inline unsigned StopMask(__m128i a, __m128i b) {
+// Bit i is set where byte i decides a comparison: the two bytes differ,
+// or both are NUL.
+inline unsigned DecidingMask(__m128i a, __m128i b) {
     // 0xFF where equal, then 0 where equal and NUL or where different.
     const __m128i going = _mm_min_epu8(_mm_cmpeq_epi8(a, b), a);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(going, _mm_setzero_si128())));
@@ -86,19 +86,19 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t Length(const char *text) {
 // their blocks line up, so both are read as aligned blocks, and a stop
 // (a NUL in one text is a difference unless the other has it too) comes
 // no later than the first NUL of either.
-CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopAtSameOffset(const unsigned char *a,
-                                                           const unsigned char *b) {
+CONSOLE_UNCHECKED_BY_ASAN inline uint64_t DecidingPlaceAtSameOffset(const unsigned char *a,
+                                                                    const unsigned char *b) {
     const unsigned char *x = BlockOf(a);
     const unsigned char *y = BlockOf(b);
     const unsigned offset = OffsetInBlock(a);
-    unsigned stop = StopMask(LoadAligned(x), LoadAligned(y)) >> offset;
+    unsigned stop = DecidingMask(LoadAligned(x), LoadAligned(y)) >> offset;
     if (stop != 0)
         return LowestSetBit(stop);
     uint64_t at = 0; // from the blocks' start, the same in both texts
     CONSOLE_UNROLL_4
     do {
         at += 16;
-        stop = StopMask(LoadAligned(x + at), LoadAligned(y + at));
+        stop = DecidingMask(LoadAligned(x + at), LoadAligned(y + at));
     } while (stop == 0);
     return at - offset + LowestSetBit(stop);
 }
@@ -121,12 +121,12 @@ CONSOLE_UNCHECKED_BY_ASAN inline bool SixteenWithoutNul(const unsigned char *p) 
 // blocks beneath it show no NUL in its 16 bytes (the block beneath one
 // read is the first beneath the next: its mask is carried). Where a NUL
 // is near, the rest (at most 16 bytes) is compared one byte at a time.
-CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopElsewhere(const unsigned char *a,
-                                                        const unsigned char *b) {
+CONSOLE_UNCHECKED_BY_ASAN inline uint64_t DecidingPlaceAtOtherOffsets(const unsigned char *a,
+                                                                      const unsigned char *b) {
     const unsigned char *x = a;
     const unsigned char *y = b;
     if (SixteenWithoutNul(a) && SixteenWithoutNul(b)) {
-        const unsigned first = StopMask(Load(a), Load(b));
+        const unsigned first = DecidingMask(Load(a), Load(b));
         if (first != 0)
             return LowestSetBit(first);
         const unsigned head = 16 - OffsetInBlock(a);
@@ -140,7 +140,7 @@ CONSOLE_UNCHECKED_BY_ASAN inline uint64_t StopElsewhere(const unsigned char *a,
             const unsigned nulNext = NulMask(LoadAligned(beneath + 16));
             if ((nulNext & inNext) != 0)
                 break;
-            const unsigned stop = StopMask(LoadAligned(x), Load(y));
+            const unsigned stop = DecidingMask(LoadAligned(x), Load(y));
             if (stop != 0)
                 return Distance(a, x) + LowestSetBit(stop);
             x += 16;
@@ -212,8 +212,8 @@ extern "C" CONSOLE_UNCHECKED_BY_ASAN void TextCopy(const char *source, char *tar
 extern "C" CONSOLE_UNCHECKED_BY_ASAN int TextCompare(const char *first, const char *second) {
     const unsigned char *a = reinterpret_cast<const unsigned char *>(first);
     const unsigned char *b = reinterpret_cast<const unsigned char *>(second);
-    const uint64_t at =
-        OffsetInBlock(a) == OffsetInBlock(b) ? StopAtSameOffset(a, b) : StopElsewhere(a, b);
+    const uint64_t at = OffsetInBlock(a) == OffsetInBlock(b) ? DecidingPlaceAtSameOffset(a, b)
+                                                             : DecidingPlaceAtOtherOffsets(a, b);
     CheckReadable(a, at + 1);
     CheckReadable(b, at + 1);
     return a[at] - b[at];
