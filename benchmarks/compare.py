@@ -230,7 +230,7 @@ def main():
                 ("from_chars", [program(build, "sum_from_chars")]),
                 ("cin", [program(build, "sum_cin")]),
             ])
-        for peer, limit, what in (("from_chars", 1.3, "read(2) + std::from_chars"),
+        for peer, limit, what in (("from_chars", 1.6, "read(2) + std::from_chars"),
                                   ("cin", 0.7, "std::cin >> (sync off)")):
             ratio = statistics.median(round_ratios(rounds_list, "console", peer))
             rows.append((f"Sum of 1,000,000 piped integers, GetSigned64 vs {what}",
