@@ -2,7 +2,7 @@
 # Builds the benchmarks (native build, the default preset) and runs them
 # side by side with their peers: prints the machine, then a Markdown table
 # of medians and ratios. Takes a few minutes; options go to
-# benchmarks/compare.py (--rounds, --repetitions, --only).
+# benchmarks/compare.py (--rounds, --repetitions, --only, --filter).
 set -u
 cd "$(dirname "$0")/.."
 scripts/setup.sh native
