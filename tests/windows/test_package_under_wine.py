@@ -7,8 +7,8 @@ import os
 import re
 import unittest
 
-from test_package import (CC, CXX, EXIT_STATUS, PROGRAM, STANDARD, TYPED, VERSION_SHOWN,
-                          Workspace, run)
+from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD, TYPED,
+                          VERSION_SHOWN, Workspace, run)
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
@@ -20,6 +20,8 @@ NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
 
 COMMON_FILES = {
     "include/console.h",
+    "include/console_masm.inc",
+    "include/console_nasm.inc",
     "include/console_kernel.h",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
@@ -45,15 +47,19 @@ SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42\r\n-42
          for language, standard in STANDARD.items()}
 
 
+# What the consumer programs in assembly show there.
+ASM_SHOWN_ON_CONSOLE = ASM_SHOWN.replace(b"? -42 ", b"? -42\r\n-42 ")
+
+
 class WindowsPackageTest(Workspace):
-    def check_under_wine(self, program, language):
+    def check_under_wine(self, program, language, shown=None):
         with self.subTest(program=program):
             with Pane(program, []) as pane:
                 pane.wait_until_console_ready()
                 pane.wait_for(lambda rows: rows[-1:] == ["number?"], "the prompt")
                 pane.type_line("-42")
                 rows, status = pane.wait_for_exit()
-            self.assertEqual(rows, render(SHOWN[language]))
+            self.assertEqual(rows, render(SHOWN[language] if shown is None else shown))
             self.assertEqual(status, EXIT_STATUS)
 
     def test_installed_files_and_kernel32(self):
@@ -62,8 +68,12 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(len(per_config), 1, sorted(found))
         self.assertEqual(found - per_config, INSTALLED_FILES)
         targets = self.cmake_files()["consoleTargets.cmake"]
-        self.assertEqual(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets), IMPORTED)
-        self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), len(IMPORTED))
+        # The libraries (in any order) and the kernel services' headers;
+        # each library brings kernel32.
+        self.assertEqual(sorted(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)),
+                         sorted(IMPORTED + [("console::platform_headers", "INTERFACE")]))
+        links = re.findall(r'INTERFACE_LINK_LIBRARIES "([^"]*)"', targets)
+        self.assertEqual([link.split(";").count("kernel32") for link in links], [1] * len(IMPORTED))
         for name, text in self.cmake_files().items():
             for word in ("console_warnings", "console_sanitize", "-W", "/W"):
                 with self.subTest(file=name, word=word):
@@ -80,6 +90,19 @@ class WindowsPackageTest(Workspace):
         build = self.build("build", f"-Dconsole_DIR={self.prefix}/lib/cmake/console")
         for language in ("C", "CXX"):
             self.check_under_wine(os.path.join(build, PROGRAM[language] + ".exe"), language)
+
+    def test_consumer_in_assembly_through_find_package(self):
+        # MASM with MSVC-style tools, NASM (-f win64) with mingw-w64: a
+        # project that enables C and the assembler, no C++.
+        if MSVC_TOOLS:
+            source, program = "masm", "consumer_masm"
+        elif NASM:
+            source, program = "nasm", "consumer_nasm"
+        else:
+            self.skipTest("nasm was not found")
+        build = self.build(f"build-{source}", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
+                           source=os.path.join(self.consumer, source))
+        self.check_under_wine(os.path.join(build, program + ".exe"), None, ASM_SHOWN_ON_CONSOLE)
 
     @unittest.skipIf(MSVC_TOOLS, "no stream services in a build with MSVC-style tools")
     def test_consumer_with_the_stream_services_on_pipes(self):
