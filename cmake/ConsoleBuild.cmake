@@ -120,7 +120,13 @@ function(console_entry_program target entry)
       target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
         -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
     endif()
-    target_link_libraries(${target} PRIVATE kernel32)
+    # kernel32 last on the link line, after the libraries the caller
+    # links: MSVC's linkers take a symbol from the first library that
+    # defines it, and console::streams defines the console services'
+    # import slots that kernel32 defines too.
+    # (DEFER reads its arguments when it runs: EVAL puts the name in now.)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER CALL target_link_libraries [[${target}]] PRIVATE kernel32)")
   elseif(arg_STATIC)
     target_link_options(${target} PRIVATE -static -nostartfiles -Wl,--entry=${entry})
     set_target_properties(${target} PROPERTIES CONSOLE_NO_SANITIZERS ON)

@@ -20,8 +20,8 @@ LUCKY = os.environ.get("LUCKY_EXE", "")
 LUCKY_STREAMS = os.environ.get("LUCKY_STREAMS_EXE", "")
 
 
-# A build with no C runtime to link has greet alone.
-NO_RUNTIME = "not built by this toolchain (no C runtime to link; sum is in GNU syntax)"
+# A build with no C runtime to link has no program with main().
+NO_RUNTIME = "not built by this toolchain (no C runtime to link)"
 
 
 def ends_with(rows, expected):
@@ -46,7 +46,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
                 base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", headers).group(1), 16)
                 self.assertEqual(base + entry, symbols(program)[entry_name])
 
-    @unittest.skipUnless(SUM, NO_RUNTIME)
+    @unittest.skipUnless(SUM, "not built: Windows only")
     def test_sum_in_assembly(self):
         # Each typed line waits for its prompt; bad lines are asked again.
         cases = [

@@ -12,8 +12,8 @@ from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDA
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
-# Built with MSVC-style tools (clang-cl, lld-link): the library is
-# console.lib, and there are no stream services and no pkg-config files;
+# Built with MSVC-style tools (clang-cl, lld-link): the libraries are
+# console.lib and console_streams.lib, and there are no pkg-config files;
 # nor, with no C runtime to link, the programs that need one.
 MSVC_TOOLS = os.environ.get("FRONT_END") == "MSVC"
 NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
@@ -30,8 +30,8 @@ COMMON_FILES = {
     "share/doc/console/CHANGELOG.md",
 }
 if MSVC_TOOLS:
-    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib"}
-    IMPORTED = [("console::console", "STATIC")]
+    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib", "lib/console_streams.lib"}
+    IMPORTED = [("console::console", "STATIC"), ("console::streams", "STATIC")]
 else:
     INSTALLED_FILES = COMMON_FILES | {
         "lib/libconsole.a",
@@ -104,7 +104,6 @@ class WindowsPackageTest(Workspace):
                            source=os.path.join(self.consumer, source))
         self.check_under_wine(os.path.join(build, program + ".exe"), None, ASM_SHOWN_ON_CONSOLE)
 
-    @unittest.skipIf(MSVC_TOOLS, "no stream services in a build with MSVC-style tools")
     def test_consumer_with_the_stream_services_on_pipes(self):
         build = self.build("build", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
                            "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams")
