@@ -97,6 +97,8 @@ class Workspace(unittest.TestCase):
     """A temporary folder per test, with the library installed under
     `prefix` and a copy of the consumer project under `consumer`."""
 
+    toolchain_file = TOOLCHAIN_FILE
+
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="console-package-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
@@ -122,8 +124,8 @@ class Workspace(unittest.TestCase):
         build = os.path.join(self.root, name)
         args = [CMAKE, "-S", source or self.consumer, "-B", build, "-G", GENERATOR,
                 "-DCMAKE_BUILD_TYPE=Release", *definitions]
-        if TOOLCHAIN_FILE:
-            args.append(f"-DCMAKE_TOOLCHAIN_FILE={TOOLCHAIN_FILE}")
+        if self.toolchain_file:
+            args.append(f"-DCMAKE_TOOLCHAIN_FILE={self.toolchain_file}")
         else:
             args += [f"-DCMAKE_C_COMPILER={CC}", f"-DCMAKE_CXX_COMPILER={CXX}"]
         if MAKE_PROGRAM:

@@ -8,7 +8,7 @@ import re
 import unittest
 
 from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD, TYPED,
-                          VERSION_SHOWN, Workspace, run)
+                          VERSION, VERSION_SHOWN, Workspace, run)
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
@@ -17,6 +17,7 @@ from wine import Pane, keep_wine_server, render, run_on_pipes
 # nor, with no C runtime to link, the programs that need one.
 MSVC_TOOLS = os.environ.get("FRONT_END") == "MSVC"
 NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
+LINKER = os.environ.get("LINKER", "")
 
 COMMON_FILES = {
     "include/console.h",
@@ -47,11 +48,28 @@ SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42\r\n-42
          for language, standard in STANDARD.items()}
 
 
+# Without a Windows SDK the package brings its stand-ins and the toolchain
+# file, which the consumers use from the installed tree.
+NO_SDK_FILES = {
+    "share/console/clang-cl-x86_64.cmake",
+    "share/console/no-sdk/windows.h",
+    "share/console/no-sdk/kernel32.def",
+    "share/console/no-sdk/kernel32.lib",
+}
+if MSVC_TOOLS and NO_RUNTIME:
+    INSTALLED_FILES |= NO_SDK_FILES
+
 # What the consumer programs in assembly show there.
 ASM_SHOWN_ON_CONSOLE = ASM_SHOWN.replace(b"? -42 ", b"? -42\r\n-42 ")
 
 
 class WindowsPackageTest(Workspace):
+    def setUp(self):
+        super().setUp()
+        if MSVC_TOOLS and NO_RUNTIME:
+            self.toolchain_file = os.path.join(self.prefix, "share", "console",
+                                               "clang-cl-x86_64.cmake")
+
     def check_under_wine(self, program, language, shown=None):
         with self.subTest(program=program):
             with Pane(program, []) as pane:
@@ -111,6 +129,22 @@ class WindowsPackageTest(Workspace):
         status, out = run_on_pipes([os.path.join(build, PROGRAM["C"] + ".exe")], TYPED)
         self.assertEqual(out, SHOWN_ON_PIPES["C"])
         self.assertEqual(status, EXIT_STATUS)
+
+    @unittest.skipUnless(MSVC_TOOLS and NO_RUNTIME, "for MSVC-style tools with no Windows SDK")
+    def test_consumer_by_hand_with_the_installed_stand_ins(self):
+        # The command lines of docs/usage.md, with the SDK's stand-ins as
+        # installed: windows.h from share/console/no-sdk, and kernel32.lib.
+        no_sdk = os.path.join(self.prefix, "share", "console", "no-sdk")
+        objects = os.path.join(self.root, "main.obj")
+        program = os.path.join(self.root, PROGRAM["C"] + ".exe")
+        run([CC, "--target=x86_64-pc-windows-msvc", "/c", "/O2", "/GS-", "/std:c11",
+             "/clang:-ffreestanding", f"-imsvc{no_sdk}", f"-I{self.prefix}/include",
+             f'/DCONSUMER_PACKAGE_VERSION="{VERSION}"', f"/Fo{objects}", "--",
+             os.path.join(self.consumer, "main.c")])
+        run([LINKER, "/ENTRY:main", "/SUBSYSTEM:CONSOLE", "/NODEFAULTLIB", objects,
+             os.path.join(self.prefix, "lib", "console.lib"), os.path.join(no_sdk, "kernel32.lib"),
+             f"/OUT:{program}"])
+        self.check_under_wine(program, "C")
 
     @unittest.skipIf(MSVC_TOOLS, "no pkg-config files in a build with MSVC-style tools")
     def test_consumer_through_pkg_config(self):
