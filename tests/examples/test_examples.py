@@ -19,6 +19,7 @@ GREET = os.environ.get("GREET_EXE", "")
 LUCKY = os.environ.get("LUCKY_EXE", "")
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
 README_DOC = os.environ.get("README_DOC", "")
+ASSEMBLY_DOC = os.environ.get("ASSEMBLY_DOC", "")
 
 
 def start(test, args):
@@ -248,8 +249,11 @@ class LuckyTest(unittest.TestCase):
 PROMPTS = {
     "convert": ["number? "],
     "greet": ["Hello! What is your name? ", "Where do you live? "],
+    "lucky": ["Your name? ", "number? "],
 }
 PROGRAMS = {"convert": CONVERT, "greet": GREET}
+# The session in docs/assembly.md.
+ASSEMBLY_PROGRAMS = {"lucky": LUCKY}
 
 
 def sessions(text):
@@ -269,6 +273,13 @@ class TranscriptTest(unittest.TestCase):
             with self.subTest(program=name):
                 self.replay(name, rows)
 
+    @unittest.skipUnless(LUCKY, "lucky is not built")
+    def test_session_in_the_assembly_guide_is_what_the_program_shows(self):
+        with open(ASSEMBLY_DOC) as file:
+            found = sessions(file.read())
+        self.assertEqual(sorted(found), sorted(ASSEMBLY_PROGRAMS))
+        self.replay("lucky", found["lucky"], LUCKY)
+
     def test_session_in_the_readme_is_what_the_program_shows(self):
         with open(README_DOC) as file:
             found = sessions(file.read())
@@ -278,11 +289,11 @@ class TranscriptTest(unittest.TestCase):
                 self.assertIn(name, PROGRAMS)
                 self.replay(name, rows)
 
-    def replay(self, name, rows):
+    def replay(self, name, rows, program=None):
         """Types the lines of a session and compares the screen with it."""
         command, *shown = rows
         self.assertRegex(command, r"^\$ \S+/" + name + "$")
-        term = start(self, [PROGRAMS[name]])
+        term = start(self, [program or PROGRAMS[name]])
         seen = {prompt: 0 for prompt in PROMPTS[name]}
         for row in shown:
             for prompt in PROMPTS[name]:
