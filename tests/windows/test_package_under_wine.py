@@ -18,6 +18,7 @@ from wine import Pane, keep_wine_server, render, run_on_pipes
 MSVC_TOOLS = os.environ.get("FRONT_END") == "MSVC"
 NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
 LINKER = os.environ.get("LINKER", "")
+LLVM_ML = os.environ.get("LLVM_ML", "")
 
 COMMON_FILES = {
     "include/console.h",
@@ -129,6 +130,31 @@ class WindowsPackageTest(Workspace):
         status, out = run_on_pipes([os.path.join(build, PROGRAM["C"] + ".exe")], TYPED)
         self.assertEqual(out, SHOWN_ON_PIPES["C"])
         self.assertEqual(status, EXIT_STATUS)
+
+    def test_consumer_in_assembly_by_hand(self):
+        # The command lines of docs/assembly.md: llvm-ml and lld-link with
+        # the installed stand-ins, or nasm -f win64 and the mingw-w64 driver.
+        include = os.path.join(self.prefix, "include")
+        objects = os.path.join(self.root, "consumer.obj")
+        program = os.path.join(self.root, "consumer.exe")
+        if MSVC_TOOLS:
+            if not (LLVM_ML and NO_RUNTIME):
+                self.skipTest("no llvm-ml, or a Windows SDK in place of the stand-ins")
+            run([LLVM_ML, "-m64", "-I", include, "/c", "/Fo", objects,
+                 os.path.join(self.consumer, "masm", "consumer.asm")])
+            run([LINKER, "/ENTRY:ConsumerEntry", "/SUBSYSTEM:CONSOLE", "/NODEFAULTLIB", objects,
+                 os.path.join(self.prefix, "lib", "console.lib"),
+                 os.path.join(self.prefix, "share", "console", "no-sdk", "kernel32.lib"),
+                 f"/OUT:{program}"])
+        else:
+            if not NASM:
+                self.skipTest("nasm was not found")
+            run([NASM, "-f", "win64", f"-I{include}/",
+                 os.path.join(self.consumer, "nasm", "consumer.nasm"), "-o", objects])
+            run([CC, objects, "-nostartfiles", "-nostdlib", "-Wl,--entry,ConsumerEntry",
+                 "-Wl,--subsystem,console", f"-L{self.prefix}/lib", "-lconsole", "-lkernel32",
+                 "-o", program])
+        self.check_under_wine(program, None, ASM_SHOWN_ON_CONSOLE)
 
     @unittest.skipUnless(MSVC_TOOLS and NO_RUNTIME, "for MSVC-style tools with no Windows SDK")
     def test_consumer_by_hand_with_the_installed_stand_ins(self):
