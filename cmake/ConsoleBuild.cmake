@@ -42,7 +42,8 @@ if(CONSOLE_SANITIZE)
 endif()
 
 # Freestanding code: it calls nothing but the kernel services, so a program
-# with no C runtime can hold it. No loop may become a call of strlen,
+# with no C runtime can hold it. The flags are for C and C++ sources; an
+# assembler gets none of them. No loop may become a call of strlen,
 # memset or memcpy, there are no exceptions to unwind and no stack
 # protector to call.
 #
@@ -55,7 +56,7 @@ endif()
 add_library(console_freestanding INTERFACE)
 if(CONSOLE_MSVC_FRONT_END)
   target_compile_options(console_freestanding INTERFACE
-    /GS- /Zl "$<$<COMPILE_LANGUAGE:CXX>:/EHs-c-;/GR->"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:/GS-;/Zl>" "$<$<COMPILE_LANGUAGE:CXX>:/EHs-c-;/GR->"
     "$<$<OR:$<COMPILE_LANG_AND_ID:C,Clang>,$<COMPILE_LANG_AND_ID:CXX,Clang>>:/clang:-ffreestanding;/clang:-fno-builtin>")
   foreach(lang IN ITEMS C CXX)
     foreach(config IN ITEMS "" _DEBUG _RELWITHDEBINFO _RELEASE _MINSIZEREL)
@@ -67,7 +68,7 @@ if(CONSOLE_MSVC_FRONT_END)
   endforeach()
 else()
   target_compile_options(console_freestanding INTERFACE
-    -ffreestanding -fno-builtin -fno-stack-protector -fno-asynchronous-unwind-tables
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffreestanding;-fno-builtin;-fno-stack-protector;-fno-asynchronous-unwind-tables>"
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>"
     "$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-fno-tree-loop-distribute-patterns>")
 endif()
@@ -119,7 +120,13 @@ function(console_entry_program target entry)
       target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
         -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
     endif()
-    target_link_libraries(${target} PRIVATE kernel32)
+    # kernel32 last on the link line, after the libraries the caller
+    # links: MSVC's linkers take a symbol from the first library that
+    # defines it, and console::streams defines the console services'
+    # import slots that kernel32 defines too.
+    # (DEFER reads its arguments when it runs: EVAL puts the name in now.)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER CALL target_link_libraries [[${target}]] PRIVATE kernel32)")
   elseif(arg_STATIC)
     target_link_options(${target} PRIVATE -static -nostartfiles -Wl,--entry=${entry})
     set_target_properties(${target} PROPERTIES CONSOLE_NO_SANITIZERS ON)

@@ -1,4 +1,5 @@
-# Install rules: the static library `console` and its header, on POSIX hosts
+# Install rules: the static library `console`, its header and the include
+# files for MASM and NASM, on POSIX hosts
 # the stand-in for the kernel services (library and header) as well, on
 # Windows the library with the stream services (console_streams), a CMake
 # package that gives console::console and console::streams
@@ -22,7 +23,10 @@ endif()
 
 install(TARGETS ${installed_targets} EXPORT consoleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# Beside console.h, the include files for programs in MASM and NASM.
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/console.h
+              ${PROJECT_SOURCE_DIR}/library/include/console_masm.inc
+              ${PROJECT_SOURCE_DIR}/library/include/console_nasm.inc
               ${PROJECT_SOURCE_DIR}/platform/include/console_kernel.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
@@ -65,6 +69,19 @@ foreach(pc IN LISTS pc_files)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
 endforeach()
+
+# A build with MSVC's tools and no Windows SDK (clang-cl on Linux) installs
+# what stands in for the SDK, so that a consumer builds the way this
+# project does: the toolchain file, and beside it in no-sdk/ the windows.h
+# of the kernel services, kernel32.def and the kernel32.lib made from it.
+if(CONSOLE_MSVC_FRONT_END AND CONSOLE_NO_C_RUNTIME)
+  set(console_data_dir ${CMAKE_INSTALL_DATADIR}/console)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/clang-cl-x86_64.cmake DESTINATION ${console_data_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/no-sdk/windows.h
+                ${PROJECT_SOURCE_DIR}/cmake/no-sdk/kernel32.def
+                ${CMAKE_BINARY_DIR}/no-sdk/kernel32.lib
+    DESTINATION ${console_data_dir}/no-sdk)
+endif()
 
 # The licence goes with every copy of the library.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md

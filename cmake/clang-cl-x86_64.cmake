@@ -1,7 +1,7 @@
 # Building for 64-bit Windows (x86-64) with the tools of Visual Studio's
 # clang toolset: clang-cl compiles with MSVC's command line and ABI,
 # lld-link links, llvm-lib makes static libraries, llvm-rc compiles
-# resources. The programs this produces run on Windows, or on Linux under
+# resources, llvm-ml assembles MASM. The programs this produces run on Windows, or on Linux under
 # Wine.
 #
 # The tools are taken from the PATH (also with a version suffix, as
@@ -47,6 +47,16 @@ foreach(tool IN ITEMS clang-cl lld-link llvm-lib llvm-rc llvm-dlltool)
                         "(Debian: clang-tools, lld and llvm; scripts/setup.sh installs them)")
   endif()
 endforeach()
+
+# MASM: llvm-ml, LLVM's MASM-compatible assembler, for 64-bit code (-m64,
+# which ml64 needs not). Optional: without it a project cannot enable
+# ASM_MASM, and this one builds no MASM example.
+find_program(CONSOLE_LLVM_ML NAMES llvm-ml llvm-ml-16 llvm-ml-15 llvm-ml-14
+  HINTS ${console_llvm_hints} NO_CMAKE_FIND_ROOT_PATH)
+if(CONSOLE_LLVM_ML)
+  set(CMAKE_ASM_MASM_COMPILER ${CONSOLE_LLVM_ML})
+  set(CMAKE_ASM_MASM_FLAGS_INIT -m64)
+endif()
 
 set(CMAKE_C_COMPILER ${CONSOLE_CLANG_CL})
 set(CMAKE_CXX_COMPILER ${CONSOLE_CLANG_CL})

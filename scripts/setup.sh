@@ -24,6 +24,8 @@ if [ "$want" != build ]; then
     need readelf binutils
     need pkg-config pkgconf
     need strace strace
+    # The examples in NASM and the consumer project in NASM.
+    need nasm nasm
     need valgrind valgrind
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)

@@ -1,7 +1,9 @@
 /* windows.h for a build with no Windows SDK (cmake/clang-cl-x86_64.cmake):
  * the seven KERNEL32 services that the console library and its programs
- * call, with the types and constants they use, as the SDK declares them.
- * A build with the SDK takes the SDK's windows.h instead. */
+ * call, and the three file services that the stream services
+ * (console::streams) add, with the types and constants they use, as the
+ * SDK declares them. A build with the SDK takes the SDK's windows.h
+ * instead. */
 #ifndef CONSOLE_NO_SDK_WINDOWS_H
 #define CONSOLE_NO_SDK_WINDOWS_H
 
@@ -31,6 +33,10 @@ typedef DWORD *LPDWORD;
 #define ENABLE_LINE_INPUT 0x0002
 #define ENABLE_ECHO_INPUT 0x0004
 
+#define ERROR_BROKEN_PIPE 109L
+#define ERROR_NO_DATA 232L
+#define ERROR_PIPE_NOT_CONNECTED 233L
+
 typedef struct _SYSTEMTIME {
     WORD wYear;
     WORD wMonth;
@@ -53,6 +59,14 @@ __declspec(dllimport) BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD 
 __declspec(dllimport) BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode);
 __declspec(dllimport) void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 __declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(UINT uExitCode);
+
+__declspec(dllimport) BOOL WINAPI
+    ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+             void *lpOverlapped);
+__declspec(dllimport) BOOL WINAPI
+    WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+              LPDWORD lpNumberOfBytesWritten, void *lpOverlapped);
+__declspec(dllimport) DWORD WINAPI GetLastError(void);
 
 #ifdef __cplusplus
 }

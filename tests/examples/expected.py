@@ -87,3 +87,47 @@ def addition(first, second, echo):
     if -2**63 <= total < 2**63:
         return shown + b"sum: " + signed(total) + b"\r\n"
     return shown + b"The sum is out of range.\r\n"
+
+
+# The interactive program in assembly (lucky.nasm, lucky_masm.asm)
+
+LUCKY_NAME_PROMPT = b"Your name? "
+LUCKY_INTRO = b"Integers, each with a roll of the die; 0 or an empty line ends.\r\n"
+LUCKY_PROMPT = b"number? "
+# The name's buffer holds 16 bytes, its NUL included.
+LUCKY_NAME_KEPT = 15
+
+
+def die_rolls():
+    """The rolls RandomBelow(6) + 1 of a generator that was never seeded:
+    its state is 1 at load and steps to state * 214013 + 2531011 modulo
+    2**64; each value is the new state rotated right by 8 bits."""
+    state = 1
+    while True:
+        state = (state * 214013 + 2531011) % 2**64
+        yield ((state >> 8) | (state << 56)) % 2**64 % 6 + 1
+
+
+def lucky(name, entries, echo=False):
+    """What lucky shows when the line typed for the name is `name` and the
+    lines typed at its prompt are `entries`: (line, what it reads as),
+    where that is FORMAT, OVERFLOW, a non-zero integer, or 0 (0, an empty
+    line or the end of input), which ends the program. With `echo` the
+    typed lines show, as on a console."""
+    def typed(line):
+        return line + b"\r\n" if echo else b""
+
+    kept = name[:LUCKY_NAME_KEPT]
+    shown = (LUCKY_NAME_PROMPT + typed(name) + b"Hello, " + kept + b"! Your name is " +
+             signed(len(kept)) + b" bytes long.\r\n" + LUCKY_INTRO)
+    rolls = die_rolls()
+    for line, meaning in entries:
+        shown += LUCKY_PROMPT + typed(line)
+        if isinstance(meaning, bytes):
+            shown += meaning
+        elif meaning == 0:
+            break
+        else:
+            shown += (signed(meaning) + b" = %016X" % (meaning % 2**64) + b", die " +
+                      signed(next(rolls)) + b"\r\n")
+    return shown + b"Bye, " + kept + b".\r\n"

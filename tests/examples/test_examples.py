@@ -10,14 +10,16 @@ import unittest
 
 from cases import FORMAT, INTEGER_CASES, OVERFLOW
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GAVE_UP, GUESS_INTRO, GUESS_PROMPT,
-                      HIGHER, LOWER, OUT_OF_RANGE, answers_to, conversion, greeting, right)
+                      HIGHER, LOWER, OUT_OF_RANGE, answers_to, conversion, greeting, lucky, right)
 from support import Terminal, check_entered_at, run_piped
 
 GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
 GREET = os.environ.get("GREET_EXE", "")
+LUCKY = os.environ.get("LUCKY_EXE", "")
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
 README_DOC = os.environ.get("README_DOC", "")
+ASSEMBLY_DOC = os.environ.get("ASSEMBLY_DOC", "")
 
 
 def start(test, args):
@@ -209,6 +211,37 @@ class GreetTest(unittest.TestCase):
         check_entered_at(self, GREET, "GreetEntry")
 
 
+# ---- The program in assembly (NASM, elf64) -------------------------------
+
+# What each run types, as lucky reads it (tests/examples/expected.py).
+LUCKY_RUNS = [
+    # name, entries; the input ends after the last entry
+    (b"Ada", [(b"255", 255), (b"abc", FORMAT), (b"-1", -1), (b"99999999999999999999", OVERFLOW),
+              (b"  -9223372036854775808", -2**63), (b"7 dwarfs", 7), (b"", 0), (b"5", 5)]),
+    # A name over 15 bytes is cut and the rest of its line thrown away;
+    # "0" ends as an empty line does.
+    (b"Bartholomew the Great", [(b"16", 16), (b"0", 0)]),
+    # The end of input ends the name and the numbers alike.
+    (b"Bo", [(b"3", 3)]),
+    (b"", []),
+]
+
+
+@unittest.skipUnless(LUCKY, "not built: nasm was not found, or the build is sanitized")
+class LuckyTest(unittest.TestCase):
+    def test_runs_on_pipes(self):
+        for name, entries in LUCKY_RUNS:
+            with self.subTest(name=name):
+                typed = b"".join(line + b"\n" for line in [name] + [line for line, _ in entries])
+                result = run_piped([LUCKY], typed if name else b"")
+                self.assertEqual(result.stdout, lucky(name, entries + [(b"", 0)]))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+
+    def test_entered_at_lucky_entry_with_no_c_runtime_start_up(self):
+        check_entered_at(self, LUCKY, "LuckyEntry")
+
+
 # ---- The sessions shown in docs/usage.md -----------------------------------
 
 # Where each program waits for a typed line: what follows one of these at
@@ -216,8 +249,11 @@ class GreetTest(unittest.TestCase):
 PROMPTS = {
     "convert": ["number? "],
     "greet": ["Hello! What is your name? ", "Where do you live? "],
+    "lucky": ["Your name? ", "number? "],
 }
 PROGRAMS = {"convert": CONVERT, "greet": GREET}
+# The session in docs/assembly.md.
+ASSEMBLY_PROGRAMS = {"lucky": LUCKY}
 
 
 def sessions(text):
@@ -237,6 +273,13 @@ class TranscriptTest(unittest.TestCase):
             with self.subTest(program=name):
                 self.replay(name, rows)
 
+    @unittest.skipUnless(LUCKY, "lucky is not built")
+    def test_session_in_the_assembly_guide_is_what_the_program_shows(self):
+        with open(ASSEMBLY_DOC) as file:
+            found = sessions(file.read())
+        self.assertEqual(sorted(found), sorted(ASSEMBLY_PROGRAMS))
+        self.replay("lucky", found["lucky"], LUCKY)
+
     def test_session_in_the_readme_is_what_the_program_shows(self):
         with open(README_DOC) as file:
             found = sessions(file.read())
@@ -246,11 +289,11 @@ class TranscriptTest(unittest.TestCase):
                 self.assertIn(name, PROGRAMS)
                 self.replay(name, rows)
 
-    def replay(self, name, rows):
+    def replay(self, name, rows, program=None):
         """Types the lines of a session and compares the screen with it."""
         command, *shown = rows
         self.assertRegex(command, r"^\$ \S+/" + name + "$")
-        term = start(self, [PROGRAMS[name]])
+        term = start(self, [program or PROGRAMS[name]])
         seen = {prompt: 0 for prompt in PROMPTS[name]}
         for row in shown:
             for prompt in PROMPTS[name]:

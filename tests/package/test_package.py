@@ -44,9 +44,15 @@ SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42 = FFFF
 PROGRAM = {"C": "consumer_c", "CXX": "consumer_cxx"}
 # The consumer ends through ExitProcess with this status.
 EXIT_STATUS = 7
+# What the consumer programs in assembly (tests/consumer/nasm, masm) show
+# for that line: the number, with no language or version before it.
+ASM_SHOWN = b"number? -42 = FFFFFFFFFFFFFFD6 ok\r\n"
+NASM = os.environ.get("NASM", "")
 
 INSTALLED_FILES = {
     "include/console.h",
+    "include/console_masm.inc",
+    "include/console_nasm.inc",
     "include/console_kernel.h",
     "include/console_services.h",
     "lib/libconsole.a",
@@ -92,6 +98,8 @@ class Workspace(unittest.TestCase):
     """A temporary folder per test, with the library installed under
     `prefix` and a copy of the consumer project under `consumer`."""
 
+    toolchain_file = TOOLCHAIN_FILE
+
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="console-package-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
@@ -110,14 +118,15 @@ class Workspace(unittest.TestCase):
         return ([f'-DCONSUMER_PACKAGE_VERSION="{version}"', *self.pkg_config("--cflags")],
                 self.pkg_config("--libs"))
 
-    def configure(self, name, *definitions):
-        """Configures the consumer project in a build folder `name`; returns
-        the CompletedProcess, output and status included."""
+    def configure(self, name, *definitions, source=None):
+        """Configures the consumer project (or the one in `source`) in a
+        build folder `name`; returns the CompletedProcess, output and
+        status included."""
         build = os.path.join(self.root, name)
-        args = [CMAKE, "-S", self.consumer, "-B", build, "-G", GENERATOR,
+        args = [CMAKE, "-S", source or self.consumer, "-B", build, "-G", GENERATOR,
                 "-DCMAKE_BUILD_TYPE=Release", *definitions]
-        if TOOLCHAIN_FILE:
-            args.append(f"-DCMAKE_TOOLCHAIN_FILE={TOOLCHAIN_FILE}")
+        if self.toolchain_file:
+            args.append(f"-DCMAKE_TOOLCHAIN_FILE={self.toolchain_file}")
         else:
             args += [f"-DCMAKE_C_COMPILER={CC}", f"-DCMAKE_CXX_COMPILER={CXX}"]
         if MAKE_PROGRAM:
@@ -125,8 +134,8 @@ class Workspace(unittest.TestCase):
         result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         return build, result
 
-    def build(self, name, *definitions):
-        build, result = self.configure(name, *definitions)
+    def build(self, name, *definitions, source=None):
+        build, result = self.configure(name, *definitions, source=source)
         self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
         run([CMAKE, "--build", build, "-j", "2"])
         return build
@@ -198,6 +207,7 @@ class PackageFilesTest(Workspace):
 
     def test_exported_targets_are_the_library_and_the_stand_in(self):
         targets = self.cmake_files()["consoleTargets.cmake"]
+        # In any order: the order of the export is nothing a user sees.
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
         self.assertEqual(sorted(created), [("console::console", "STATIC"),
                                            ("console::platform", "STATIC"),
@@ -206,7 +216,9 @@ class PackageFilesTest(Workspace):
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
                             targets, re.S).group(1)
-        self.assertIn('INTERFACE_LINK_LIBRARIES "console::platform_headers;console::platform"', console)
+        links = re.search(r'INTERFACE_LINK_LIBRARIES "([^"]*)"', console).group(1).split(";")
+        self.assertIn("console::platform", links)
+        self.assertIn("console::platform_headers", links)
         self.assertIn('INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include"', console)
         # On POSIX the stand-in serves pipes and files already.
         streams = re.search(r"set_target_properties\(console::streams PROPERTIES(.*?)\n\)",
@@ -247,6 +259,18 @@ class FindPackageTest(Workspace):
                                    f"-DCMAKE_PREFIX_PATH={self.prefix}")
                 self.check_program(os.path.join(build, PROGRAM[language]), language)
 
+    def test_a_c_program_beside_cxx_is_linked_as_c(self):
+        # The library needs no C++ runtime: in a project that enables C++
+        # as well, the C program is linked by the C compiler's driver.
+        build, result = self.configure("build", f"-DCMAKE_PREFIX_PATH={self.prefix}")
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        commands = run([CMAKE, "--build", build, "-v", "-j", "1"])
+        link = [line for line in commands.splitlines()
+                if re.search(rf"\s-o\s+{PROGRAM['C']}\s", line)]
+        self.assertEqual(len(link), 1, commands)
+        self.assertRegex(link[0], rf"(^|&&\s+){re.escape(CC)}\s")
+        self.check_program(os.path.join(build, PROGRAM["C"]), "C")
+
     def test_streams(self):
         build = self.build("build", "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams",
                            f"-DCMAKE_PREFIX_PATH={self.prefix}")
@@ -279,6 +303,27 @@ class PkgConfigTest(Workspace):
                 run([compiler, standard, "-Wall", "-Wextra", "-Werror", *cflags,
                      os.path.join(self.consumer, source), "-o", program, *libs])
                 self.check_program(program, language)
+
+
+@unittest.skipUnless(NASM, "nasm was not found")
+class NasmConsumerTest(Workspace):
+    """A program in NASM alone (tests/consumer/nasm), -f elf64."""
+
+    def test_through_find_package(self):
+        build = self.build("build", f"-DCMAKE_PREFIX_PATH={self.prefix}",
+                           source=os.path.join(self.consumer, "nasm"))
+        self.check_program(os.path.join(build, "consumer_nasm"), None, shown=ASM_SHOWN)
+
+    def test_through_pkg_config(self):
+        # The include file is in the include directory that console.pc names.
+        include = self.pkg_config("--variable=includedir")[0]
+        objects = os.path.join(self.root, "consumer.o")
+        program = os.path.join(self.root, "consumer_nasm")
+        run([NASM, "-f", "elf64", f"-I{include}/", os.path.join(self.consumer, "nasm", "consumer.nasm"),
+             "-o", objects])
+        run([CC, objects, "-nostartfiles", "-Wl,--entry=ConsumerEntry", "-o", program,
+             *self.pkg_config("--libs")])
+        self.check_program(program, None, shown=ASM_SHOWN)
 
 
 class SubdirectoryTest(Workspace):

@@ -7,17 +7,21 @@ import unittest
 
 from cases import FORMAT, OVERFLOW
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GUESS_INTRO, GUESS_PROMPT,
-                      addition, answers_to, conversion, greeting)
-from wine import OBJDUMP, SERVICES, Pane, imports, render, symbols, tool
+                      addition, answers_to, conversion, greeting, lucky)
+from wine import (OBJDUMP, SERVICES, Pane, imports, keep_wine_server, render, run_on_pipes,
+                  symbols, tool)
 
 GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
 GREET = os.environ.get("GREET_EXE", "")
 SUM = os.environ.get("SUM_EXE", "")
+# lucky, in MASM or NASM, and its build with the stream services.
+LUCKY = os.environ.get("LUCKY_EXE", "")
+LUCKY_STREAMS = os.environ.get("LUCKY_STREAMS_EXE", "")
 
 
-# A build with no C runtime to link has greet alone.
-NO_RUNTIME = "not built by this toolchain (no C runtime to link; sum is in GNU syntax)"
+# A build with no C runtime to link has no program with main().
+NO_RUNTIME = "not built by this toolchain (no C runtime to link)"
 
 
 def ends_with(rows, expected):
@@ -28,7 +32,8 @@ class ExamplesUnderWineTest(unittest.TestCase):
     def test_programs_with_no_c_runtime(self):
         # Only kernel services are imported: no C runtime DLL, and the entry
         # is the program's own, of a console program.
-        for program, entry_name in ((GREET, "GreetEntry"), (SUM, "SumEntry")):
+        for program, entry_name in ((GREET, "GreetEntry"), (SUM, "SumEntry"),
+                                    (LUCKY, "LuckyEntry")):
             if not program:
                 continue
             with self.subTest(program=program):
@@ -41,7 +46,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
                 base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", headers).group(1), 16)
                 self.assertEqual(base + entry, symbols(program)[entry_name])
 
-    @unittest.skipUnless(SUM, NO_RUNTIME)
+    @unittest.skipUnless(SUM, "not built: Windows only")
     def test_sum_in_assembly(self):
         # Each typed line waits for its prompt; bad lines are asked again.
         cases = [
@@ -61,6 +66,35 @@ class ExamplesUnderWineTest(unittest.TestCase):
                     rows, status = pane.wait_for_exit()
                 self.assertEqual(rows, render(shown))
                 self.assertEqual(status, 0)
+
+    @unittest.skipUnless(LUCKY, "not built: no MASM or NASM assembler was found")
+    def test_lucky_in_assembly(self):
+        # Each typed line waits for its prompt: the name's, then the
+        # number's; a name over 15 bytes is cut, a bad line asked again.
+        name = b"Bartholomew the Great"
+        entries = [(b"255", 255), (b"abc", FORMAT), (b"-1", -1),
+                   (b"99999999999999999999", OVERFLOW), (b"-9223372036854775808", -2**63),
+                   (b"", 0)]
+        shown = lucky(name, entries, echo=True)
+        with Pane(LUCKY, []) as pane:
+            pane.wait_until_console_ready()
+            at = 0
+            for line in [name] + [line for line, _ in entries]:
+                at = shown.index(b"? " + line + b"\r\n", at) + 2
+                pane.wait_for(lambda rows: rows == render(shown[:at]), f"{shown[:at]!r}")
+                pane.type_line(line.decode())
+            rows, status = pane.wait_for_exit()
+        self.assertEqual(rows, render(shown))
+        self.assertEqual(status, 0)
+
+    @unittest.skipUnless(LUCKY_STREAMS, "not built: no stream services, or no assembler")
+    def test_lucky_with_the_stream_services_on_pipes(self):
+        keep_wine_server()
+        entries = [(b"16", 16), (b"x", FORMAT), (b"0", 0)]
+        typed = b"Ada\r\n" + b"".join(line + b"\n" for line, _ in entries)
+        status, out = run_on_pipes([LUCKY_STREAMS], typed)
+        self.assertEqual(out, lucky(b"Ada", entries))
+        self.assertEqual(status, 0)
 
     def test_greet_cuts_the_name_and_starts_the_next_line_afresh(self):
         with Pane(GREET, []) as pane:

@@ -7,19 +7,23 @@ import os
 import re
 import unittest
 
-from test_package import (CC, CXX, EXIT_STATUS, PROGRAM, STANDARD, TYPED, VERSION_SHOWN,
-                          Workspace, run)
+from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD, TYPED,
+                          VERSION, VERSION_SHOWN, Workspace, run)
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
-# Built with MSVC-style tools (clang-cl, lld-link): the library is
-# console.lib, and there are no stream services and no pkg-config files;
+# Built with MSVC-style tools (clang-cl, lld-link): the libraries are
+# console.lib and console_streams.lib, and there are no pkg-config files;
 # nor, with no C runtime to link, the programs that need one.
 MSVC_TOOLS = os.environ.get("FRONT_END") == "MSVC"
 NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
+LINKER = os.environ.get("LINKER", "")
+LLVM_ML = os.environ.get("LLVM_ML", "")
 
 COMMON_FILES = {
     "include/console.h",
+    "include/console_masm.inc",
+    "include/console_nasm.inc",
     "include/console_kernel.h",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
@@ -28,8 +32,7 @@ COMMON_FILES = {
     "share/doc/console/CHANGELOG.md",
 }
 if MSVC_TOOLS:
-    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib"}
-    IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE")]
+    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib", "lib/console_streams.lib"}
 else:
     INSTALLED_FILES = COMMON_FILES | {
         "lib/libconsole.a",
@@ -37,8 +40,8 @@ else:
         "lib/pkgconfig/console.pc",
         "lib/pkgconfig/console-streams.pc",
     }
-    IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE"),
-                ("console::streams", "STATIC")]
+IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE"),
+            ("console::streams", "STATIC")]
 
 # What a consumer program shows on a console when "-42" is typed: the
 # echoed line comes between the prompt and the answer.
@@ -46,15 +49,36 @@ SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42\r\n-42
          for language, standard in STANDARD.items()}
 
 
+# Without a Windows SDK the package brings its stand-ins and the toolchain
+# file, which the consumers use from the installed tree.
+NO_SDK_FILES = {
+    "share/console/clang-cl-x86_64.cmake",
+    "share/console/no-sdk/windows.h",
+    "share/console/no-sdk/kernel32.def",
+    "share/console/no-sdk/kernel32.lib",
+}
+if MSVC_TOOLS and NO_RUNTIME:
+    INSTALLED_FILES |= NO_SDK_FILES
+
+# What the consumer programs in assembly show there.
+ASM_SHOWN_ON_CONSOLE = ASM_SHOWN.replace(b"? -42 ", b"? -42\r\n-42 ")
+
+
 class WindowsPackageTest(Workspace):
-    def check_under_wine(self, program, language):
+    def setUp(self):
+        super().setUp()
+        if MSVC_TOOLS and NO_RUNTIME:
+            self.toolchain_file = os.path.join(self.prefix, "share", "console",
+                                               "clang-cl-x86_64.cmake")
+
+    def check_under_wine(self, program, language, shown=None):
         with self.subTest(program=program):
             with Pane(program, []) as pane:
                 pane.wait_until_console_ready()
                 pane.wait_for(lambda rows: rows[-1:] == ["number?"], "the prompt")
                 pane.type_line("-42")
                 rows, status = pane.wait_for_exit()
-            self.assertEqual(rows, render(SHOWN[language]))
+            self.assertEqual(rows, render(SHOWN[language] if shown is None else shown))
             self.assertEqual(status, EXIT_STATUS)
 
     def test_installed_files_and_kernel32(self):
@@ -63,7 +87,8 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(len(per_config), 1, sorted(found))
         self.assertEqual(found - per_config, INSTALLED_FILES)
         targets = self.cmake_files()["consoleTargets.cmake"]
-        self.assertEqual(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets), IMPORTED)
+        self.assertEqual(sorted(re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)),
+                         sorted(IMPORTED))
         # The library's targets link kernel32 through the services' target.
         self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "kernel32"'), 1)
         self.assertEqual(targets.count('INTERFACE_LINK_LIBRARIES "console::platform_headers"'),
@@ -85,7 +110,19 @@ class WindowsPackageTest(Workspace):
         for language in ("C", "CXX"):
             self.check_under_wine(os.path.join(build, PROGRAM[language] + ".exe"), language)
 
-    @unittest.skipIf(MSVC_TOOLS, "no stream services in a build with MSVC-style tools")
+    def test_consumer_in_assembly_through_find_package(self):
+        # MASM with MSVC-style tools, NASM (-f win64) with mingw-w64: a
+        # project that enables C and the assembler, no C++.
+        if MSVC_TOOLS:
+            source, program = "masm", "consumer_masm"
+        elif NASM:
+            source, program = "nasm", "consumer_nasm"
+        else:
+            self.skipTest("nasm was not found")
+        build = self.build(f"build-{source}", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
+                           source=os.path.join(self.consumer, source))
+        self.check_under_wine(os.path.join(build, program + ".exe"), None, ASM_SHOWN_ON_CONSOLE)
+
     def test_consumer_with_the_stream_services_on_pipes(self):
         build = self.build("build", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
                            "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams")
@@ -93,6 +130,47 @@ class WindowsPackageTest(Workspace):
         status, out = run_on_pipes([os.path.join(build, PROGRAM["C"] + ".exe")], TYPED)
         self.assertEqual(out, SHOWN_ON_PIPES["C"])
         self.assertEqual(status, EXIT_STATUS)
+
+    def test_consumer_in_assembly_by_hand(self):
+        # The command lines of docs/assembly.md: llvm-ml and lld-link with
+        # the installed stand-ins, or nasm -f win64 and the mingw-w64 driver.
+        include = os.path.join(self.prefix, "include")
+        objects = os.path.join(self.root, "consumer.obj")
+        program = os.path.join(self.root, "consumer.exe")
+        if MSVC_TOOLS:
+            if not (LLVM_ML and NO_RUNTIME):
+                self.skipTest("no llvm-ml, or a Windows SDK in place of the stand-ins")
+            run([LLVM_ML, "-m64", "-I", include, "/c", "/Fo", objects,
+                 os.path.join(self.consumer, "masm", "consumer.asm")])
+            run([LINKER, "/ENTRY:ConsumerEntry", "/SUBSYSTEM:CONSOLE", "/NODEFAULTLIB", objects,
+                 os.path.join(self.prefix, "lib", "console.lib"),
+                 os.path.join(self.prefix, "share", "console", "no-sdk", "kernel32.lib"),
+                 f"/OUT:{program}"])
+        else:
+            if not NASM:
+                self.skipTest("nasm was not found")
+            run([NASM, "-f", "win64", f"-I{include}/",
+                 os.path.join(self.consumer, "nasm", "consumer.nasm"), "-o", objects])
+            run([CC, objects, "-nostartfiles", "-nostdlib", "-Wl,--entry,ConsumerEntry",
+                 "-Wl,--subsystem,console", f"-L{self.prefix}/lib", "-lconsole", "-lkernel32",
+                 "-o", program])
+        self.check_under_wine(program, None, ASM_SHOWN_ON_CONSOLE)
+
+    @unittest.skipUnless(MSVC_TOOLS and NO_RUNTIME, "for MSVC-style tools with no Windows SDK")
+    def test_consumer_by_hand_with_the_installed_stand_ins(self):
+        # The command lines of docs/usage.md, with the SDK's stand-ins as
+        # installed: windows.h from share/console/no-sdk, and kernel32.lib.
+        no_sdk = os.path.join(self.prefix, "share", "console", "no-sdk")
+        objects = os.path.join(self.root, "main.obj")
+        program = os.path.join(self.root, PROGRAM["C"] + ".exe")
+        run([CC, "--target=x86_64-pc-windows-msvc", "/c", "/O2", "/GS-", "/std:c11",
+             "/clang:-ffreestanding", f"-imsvc{no_sdk}", f"-I{self.prefix}/include",
+             f'/DCONSUMER_PACKAGE_VERSION="{VERSION}"', f"/Fo{objects}", "--",
+             os.path.join(self.consumer, "main.c")])
+        run([LINKER, "/ENTRY:main", "/SUBSYSTEM:CONSOLE", "/NODEFAULTLIB", objects,
+             os.path.join(self.prefix, "lib", "console.lib"), os.path.join(no_sdk, "kernel32.lib"),
+             f"/OUT:{program}"])
+        self.check_under_wine(program, "C")
 
     @unittest.skipIf(MSVC_TOOLS, "no pkg-config files in a build with MSVC-style tools")
     def test_consumer_through_pkg_config(self):
