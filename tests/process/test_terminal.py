@@ -22,8 +22,8 @@ def reads(args):
 
 
 class TerminalTest(unittest.TestCase):
-    def start(self, args, job=False):
-        term = Terminal([DRIVER] + args, job=job)
+    def start(self, args, job=False, term="xterm"):
+        term = Terminal([DRIVER] + args, job=job, term=term)
         self.addCleanup(term.kill)
         return term
 
@@ -46,7 +46,8 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.screen(), screen)
 
     def test_settings_unchanged_by_a_discarded_line(self):
-        term = self.start(["line:4", "line:4"])
+        # The terminal's own line editing: settings looked at while it waits.
+        term = self.start(["line:4", "line:4"], term="dumb")
         before = term.initial_settings
         term.type(b"abcdefghij\r")
         term.expect(b"line +3 [abc]\r\n")
@@ -85,7 +86,8 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
 
     def test_mode_flags_become_terminal_settings(self):
-        term = self.start(["mode:3", "line:20", "mode:7", "line:20"])
+        # The terminal's own line editing: settings looked at while it waits.
+        term = self.start(["mode:3", "line:20", "mode:7", "line:20"], term="dumb")
         term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret\r")  # echo off, line editing on
         term.expect(b"line +6 [secret]\r\n")
@@ -192,7 +194,7 @@ class TerminalTest(unittest.TestCase):
         # looked at while the program waits for a line, never while its
         # child may be changing it.
         term = self.start(["run:stty -echo", "line:4", "line:4", "run:stty echo",
-                           "line:4", "line:4"])
+                           "line:4", "line:4"], term="dumb")
         term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret1\r")
         term.expect(b"line +3 [sec]\r\n")
