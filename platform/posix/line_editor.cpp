@@ -53,6 +53,7 @@ unsigned char out[4096];
 DWORD outUsed;
 
 // Keys waiting in the terminal, as far as known, and one taken back.
+WaitingKeys *waitingKeys;
 DWORD available;
 int takenBack = -1;
 
@@ -219,6 +220,7 @@ int ReadByte(int waitMs) {
         const ssize_t r = read(terminal, &c, 1);
         if (r == 1) {
             available -= available > 0;
+            waitingKeys->TakeOne();
             return c;
         }
         available = 0;
@@ -452,10 +454,42 @@ bool Is(int c, const struct termios &found, int index) {
     return found.c_cc[index] != _POSIX_VDISABLE && c == found.c_cc[index];
 }
 
+// Keys typed ahead went through the terminal's own line editing and echo:
+// at the start of the line, a whole line among them goes over as the
+// terminal made it, and the start of one is taken as the screen shows it.
+// True when a whole line went over, its length in *result.
+bool TakeShownKeys(unsigned char *to, int64_t *result) {
+    DWORD shown = waitingKeys->ShownAtHead();
+    while (shown > 0 && length < maxLength) {
+        const int c = ReadByte(0);
+        if (c < 0)
+            break;
+        --shown;
+        // The end-of-input key left a NUL where it ended the line early.
+        if (c == 0 || c == '\n' || c == '\r') {
+            for (DWORD i = 0; i < length; ++i)
+                to[i] = line[i];
+            *result = length;
+            if (c != 0) {
+                HistoryAdd(line, length);
+                to[length] = '\n';
+                ++*result;
+            }
+            return true;
+        }
+        line[length++] = static_cast<unsigned char>(c);
+    }
+    cursor = length;
+    shownLength = length;
+    dirtyFrom = length;
+    shownCursor = Columns(length);
+    return false;
+}
+
 } // namespace
 
 int64_t EditLine(int fd, unsigned char *to, DWORD count, const struct termios &found,
-                 DWORD shownAhead) {
+                 WaitingKeys &waiting) {
     terminal = fd;
     length = 0;
     cursor = 0;
@@ -470,35 +504,14 @@ int64_t EditLine(int fd, unsigned char *to, DWORD count, const struct termios &f
     outUsed = 0;
     available = 0;
     takenBack = -1;
-    // Keys typed ahead went through the terminal's own line editing and
-    // echo: a whole line among them goes over as the terminal made it; the
-    // start of one is taken as the screen shows it, and editing goes on.
-    for (DWORD i = 0; i < shownAhead && length < maxLength; ++i) {
-        const int c = ReadByte(0);
-        if (c < 0)
-            break;
-        // The end-of-input key left a NUL where it ended the line early.
-        if (c == 0) {
-            for (DWORD j = 0; j < length; ++j)
-                to[j] = line[j];
-            return length;
-        }
-        if (c == '\n' || c == '\r') {
-            for (DWORD j = 0; j < length; ++j)
-                to[j] = line[j];
-            HistoryAdd(line, length);
-            to[length] = '\n';
-            return length + 1;
-        }
-        line[length++] = static_cast<unsigned char>(c);
-    }
-    cursor = length;
-    shownLength = length;
-    dirtyFrom = length;
-    shownCursor = Columns(length);
+    waitingKeys = &waiting;
     const bool extended = (found.c_lflag & IEXTEN) != 0;
     bool literal = false;
     for (;;) {
+        int64_t whole = 0;
+        if (length == 0 && shownLength == 0 && waitingKeys->ShownAtHead() > 0 &&
+            TakeShownKeys(to, &whole))
+            return whole;
         const int c = ReadByte(-1);
         if (c < 0)
             return HandOver(to, false); // the terminal is gone: the line as it stands

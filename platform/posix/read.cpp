@@ -16,9 +16,7 @@ namespace {
 
 DWORD readMode = startMode; // the mode of the read about to wait
 
-// Keys left in the terminal by the last edited read: typed while the
-// editor read key by key, so not shown by the terminal's echo.
-DWORD leftUnshown;
+WaitingKeys waitingKeys;
 
 DWORD KeysWaiting() {
     int waiting = 0;
@@ -45,13 +43,17 @@ struct StandardInput {
             return ReadStream(to, count);
         struct termios found;
         const bool editing = BeginTerminalRead(readMode, TerminalCanEdit() && count > 1, &found);
-        // Keys typed before the read took the terminal were shown by its
-        // echo, as its line editing left them.
-        const DWORD shownAhead = editing && leftUnshown == 0 ? KeysWaiting() : 0;
-        const int64_t r = editing ? EditLine(inputStream.fd, to, count, found, shownAhead)
+        // Keys typed while the terminal was the program's were shown by its
+        // echo, as its line editing left them; those typed while the editor
+        // read were not.
+        if (editing)
+            waitingKeys.Update(KeysWaiting(), true);
+        const int64_t r = editing ? EditLine(inputStream.fd, to, count, found, waitingKeys)
                                   : ReadStream(to, count);
+        // Counted while the editor's settings hold: all of them came in
+        // then, none shown.
+        waitingKeys.Update(editing ? KeysWaiting() : 0, false);
         EndTerminalRead();
-        leftUnshown = editing ? KeysWaiting() : 0;
         // The echo of Enter starts a new line on the screen.
         if (r > 0 && to[r - 1] == '\n' && (readMode & ENABLE_ECHO_INPUT) && (found.c_lflag & ECHO))
             outputColumn = 0;
@@ -70,6 +72,43 @@ struct StandardInput {
 console_lines::LineDiscipline<StandardInput> lines;
 
 } // namespace
+
+namespace console_stand_in {
+
+void WaitingKeys::Update(DWORD waiting, bool newShown) {
+    DWORD known = 0;
+    for (int i = 0; i < runs; ++i)
+        known += counts[i];
+    if (waiting < known) {
+        // Taken by someone else: what is left cannot be told apart.
+        runs = 0;
+        known = 0;
+    }
+    if (waiting == known)
+        return;
+    if (runs > 0 && shown[runs - 1] == newShown) {
+        counts[runs - 1] += waiting - known;
+    } else if (runs < maxRuns) {
+        counts[runs] = waiting - known;
+        shown[runs++] = newShown;
+    } else {
+        counts[runs - 1] += waiting - known; // too many runs: some may show twice
+    }
+}
+
+void WaitingKeys::TakeOne() {
+    if (runs == 0)
+        return;
+    if (--counts[0] == 0) {
+        for (int i = 1; i < runs; ++i) {
+            counts[i - 1] = counts[i];
+            shown[i - 1] = shown[i];
+        }
+        --runs;
+    }
+}
+
+} // namespace console_stand_in
 
 extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *) {
     if (console != &inputStream) {

@@ -51,14 +51,35 @@ bool TerminalWasContinued();
 // unknown), so that a line can be edited on it.
 bool TerminalCanEdit();
 
+// The keys waiting in the terminal, oldest first, in runs: those typed
+// while the terminal was the program's, which its echo showed, and those
+// typed while the line editor read key by key, which nothing showed yet.
+class WaitingKeys {
+  public:
+    // Brings the runs up to `waiting` keys: the newer ones were typed
+    // since the runs were last brought up to date, and were `shown` or not.
+    void Update(DWORD waiting, bool shown);
+    // The keys at the head that were shown.
+    DWORD ShownAtHead() const {
+        return runs > 0 && shown[0] ? counts[0] : 0;
+    }
+    // One key taken from the head.
+    void TakeOne();
+
+  private:
+    static const int maxRuns = 16;
+    DWORD counts[maxRuns] = {};
+    bool shown[maxRuns] = {};
+    int runs = 0;
+};
+
 // One line typed on the terminal `fd`, edited as the console edits it, into
 // `to` (at most `count` bytes, count > 1): the line and its LF, a line cut
 // short by the end-of-input key without it, 0 for that key at the start of
 // a line, -1 on a failing read. The terminal is taken with editing settings.
-// The first `shownAhead` keys waiting were typed before the read and are on
-// the screen already, shown by the terminal's own echo.
+// A line typed ahead and shown by the terminal's own echo is not shown again.
 int64_t EditLine(int fd, unsigned char *to, DWORD count, const struct termios &found,
-                 DWORD shownAhead);
+                 WaitingKeys &waiting);
 
 // Waits until `fd` is ready for `events` (poll's flags): a stream that
 // was made non-blocking is waited for like any other. False if it cannot

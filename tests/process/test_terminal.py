@@ -147,18 +147,20 @@ class TerminalTest(unittest.TestCase):
         # Every pasted line is longer than the buffer, so every read
         # discards a rest while more of the paste keeps arriving. Standard
         # output is a pipe, so that the echo does not mix with the results.
-        count = 300
+        # The line editor is on (TERM=xterm): the paste is drawn as it comes,
+        # each line once, never redrawn key by key.
+        count = 2000
         master, slave = os.openpty()
         before = termios.tcgetattr(master)
         proc = support.start([DRIVER] + ["line:5"] * count, stdin=slave, stdout=subprocess.PIPE,
-                             start_new_session=True)
+                             start_new_session=True, env=dict(os.environ, TERM="xterm"))
         os.close(slave)
         self.addCleanup(os.close, master)
         paste = b"".join(b"%04dxyz\r" % i for i in range(count))
         expected = [b"%04d" % i for i in range(count)]
-        out = b""
+        out = echo = b""
         os.set_blocking(master, False)
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + (600 if support.MEMCHECK else 120)
         try:
             while len(re.findall(rb"line ", out)) < count:
                 self.assertLess(time.monotonic(), deadline,
@@ -167,7 +169,7 @@ class TerminalTest(unittest.TestCase):
                 readable, writable, _ = select.select([master, proc.stdout], wants_write, [], 0.2)
                 if master in readable:
                     try:
-                        os.read(master, 65536)  # the echo
+                        echo += os.read(master, 65536)
                     except OSError:
                         pass
                 if proc.stdout in readable:
@@ -187,6 +189,11 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(re.findall(rb"line \+\d+ \[(.*?)\]\r\n", out), expected)
         self.assertEqual(len(out), len(b"line +4 [0000]\r\n") * count)
         self.assertEqual(termios.tcgetattr(master), before)
+        # Each line shown once, its 7 bytes and a line break, as a rule: a
+        # line that arrives partly while the terminal is the program's is
+        # shown by both echoes. A line drawn again with each key would take
+        # at least three times as much.
+        self.assertLessEqual(len(echo.replace(b"\r\r\n", b"\r\n")), 10 * count)
 
     def test_the_programs_own_echo_setting_is_kept(self):
         # The program turns echo off and on itself (through a child, as
