@@ -6,6 +6,7 @@ import termios
 import unittest
 
 import support
+from editing_keys import TABLE, posix_bytes
 from support import DRIVER, Terminal, reads_done, wait_until
 
 try:
@@ -19,38 +20,6 @@ PAGE_UP, PAGE_DOWN, F8 = b"\x1b[5~", b"\x1b[6~", b"\x1b[19~"
 CTRL_LEFT, CTRL_RIGHT = b"\x1b[1;5D", b"\x1b[1;5C"
 ESC, BACKSPACE, ENTER = b"\x1b", b"\x7f", b"\r"
 PROMPT = "> "
-
-# Keys typed after the prompt, and the line the program receives.
-KEY_TABLE = [
-    ("insert in the middle", [b"abc", LEFT, LEFT, b"X", ENTER], "aXbc"),
-    ("Home and End", [b"hello", HOME, b"Z", END, b"!", ENTER], "Zhello!"),
-    ("Home and End, application mode", [b"hello", b"\x1bOH", b"Z", b"\x1bOF", b"!", ENTER],
-     "Zhello!"),
-    ("Home and End, ESC [ 1 ~ family", [b"hello", b"\x1b[1~", b"Z", b"\x1b[4~", b"!", ENTER],
-     "Zhello!"),
-    ("Home and End, ESC [ 7 ~ family", [b"hello", b"\x1b[7~", b"Z", b"\x1b[8~", b"!", ENTER],
-     "Zhello!"),
-    ("arrows, application mode", [b"abc", b"\x1bOD", b"\x1bOD", b"X", b"\x1bOC", b"Y", ENTER],
-     "aXbYc"),
-    ("Ctrl+Left by a word", [b"one two three", CTRL_LEFT, b"X", ENTER], "one two Xthree"),
-    ("Ctrl+Right by a word", [b"one two three", HOME, CTRL_RIGHT, b"X", ENTER],
-     "one Xtwo three"),
-    ("Backspace and Delete", [b"qq", BACKSPACE, b"w", LEFT, DELETE, ENTER], "q"),
-    ("Ctrl+H erases too", [b"ab", b"\x08", b"c", ENTER], "ac"),
-    ("Insert toggles overwrite", [b"abcd", LEFT, LEFT, LEFT, INSERT, b"XY", INSERT, b"Z", ENTER],
-     "aXYZd"),
-    ("Esc clears the line", [b"junk", ESC, b"ok", ENTER], "ok"),
-    ("unknown sequences dropped whole",
-     [b"a", b"\x1b[15~", b"b", b"\x1bOP", b"c", b"\x1b[99;9Z", b"d", b"\x1bx", b"e", ENTER],
-     "abcde"),
-    ("the terminal's kill character", [b"abc def", b"\x15", b"x", ENTER], "x"),
-    ("the terminal's word erase", [b"abc def", b"\x17", b"x", ENTER], "abc x"),
-    ("a UTF-8 character moves as one", ["aéb".encode(), LEFT, LEFT, b"X", ENTER], "aXéb"),
-    ("a UTF-8 character is erased as one", ["aéb".encode(), LEFT, BACKSPACE, ENTER], "ab"),
-    ("a UTF-8 character is deleted as one", ["aéb".encode(), LEFT, LEFT, DELETE, ENTER], "ab"),
-    ("Left at the start, Right at the end", [b"ab", HOME, LEFT, b"<", END, RIGHT, b">", ENTER],
-     "<ab>"),
-]
 
 
 def wrapped(text, width):
@@ -97,10 +66,10 @@ class LineEditing(unittest.TestCase):
         return re.findall(rb"line \+\d+ \[(.*?)\]\r\n", term.screen())
 
     def test_key_table(self):
-        for name, keys, line in KEY_TABLE:
+        for name, keys, line, _ in TABLE:
             with self.subTest(name):
                 term = self.start([f"text:{PROMPT}", "line:80"])
-                self.type_keys(term, keys)
+                self.type_keys(term, [posix_bytes(key) for key in keys])
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(self.received(term), [line.encode()])
                 count = len(line.encode())
