@@ -6,15 +6,17 @@ with the Windows build under Wine's console in tmux
 keys Wine's console implements."""
 from collections import namedtuple
 
-# name: (the bytes a POSIX terminal sends, tmux's name of the key or None
-# when tmux cannot send exactly that sequence)
+# name: (the bytes a POSIX terminal sends, what tmux is given for the key:
+# its name of the key, or the sequence itself where tmux's own key would
+# send another one (its Home is ESC [ 1 ~), or None when the row does not
+# run under Wine)
 KEYS = {
     "Left": (b"\x1b[D", "Left"),
     "Right": (b"\x1b[C", "Right"),
     "Up": (b"\x1b[A", "Up"),
     "Down": (b"\x1b[B", "Down"),
-    "Home": (b"\x1b[H", "Home"),
-    "End": (b"\x1b[F", "End"),
+    "Home": (b"\x1b[H", "\x1b[H"),
+    "End": (b"\x1b[F", "\x1b[F"),
     "AppLeft": (b"\x1bOD", None),
     "AppRight": (b"\x1bOC", None),
     "AppHome": (b"\x1bOH", None),

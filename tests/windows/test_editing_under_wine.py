@@ -13,7 +13,9 @@ PROMPT = "> "
 
 def type_keys(pane, keys):
     for key in keys:
-        if key in KEYS:
+        if key in KEYS and KEYS[key][1].startswith("\x1b"):
+            pane.type_text(KEYS[key][1])  # the sequence itself
+        elif key in KEYS:
             pane.press(KEYS[key][1])
         else:
             pane.type_text(key)
