@@ -172,9 +172,12 @@ void Refresh() {
     shownCursor = target;
 }
 
-// After the process was stopped and continued: the line drawn again on
-// the row the cursor is on now.
+// After the process was stopped and continued, the shell may have written
+// on the screen: the line is drawn again on a row of its own, below what
+// is there, which stays.
 void DrawAgain() {
+    Put('\r');
+    Put('\n');
     startColumn = 0;
     shownLength = 0;
     shownCursor = 0;

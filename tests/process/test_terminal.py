@@ -233,5 +233,25 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
 
+    @unittest.skipIf(support.MEMCHECK, "valgrind does not stop a program on a stop signal")
+    def test_stop_and_continue_while_a_line_is_edited(self):
+        # Stopped, the program puts the terminal back; continued, it takes
+        # it again and draws the line being edited on a row of its own.
+        term = self.start(["text:> ", "line:20"], job=True)
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.type(b"ab")
+        term.expect(b"> ab")
+        term.proc.send_signal(signal.SIGTSTP)
+        wait_until(lambda: process_state(term.proc.pid) == "T", "the program stops")
+        self.assertEqual(term.settings(), term.initial_settings, "put back while stopped")
+        term.proc.send_signal(signal.SIGCONT)
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.expect(b"> ab\r\nab")
+        term.type(b"c\r")
+        term.expect(b"line +3 [abc]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+
 if __name__ == "__main__":
     unittest.main()
