@@ -460,14 +460,22 @@ bool Is(int c, const struct termios &found, int index) {
 // Keys typed ahead went through the terminal's own line editing and echo:
 // at the start of the line, a whole line among them goes over as the
 // terminal made it, and the start of one is taken as the screen shows it.
-// True when a whole line went over, its length in *result.
-bool TakeShownKeys(unsigned char *to, int64_t *result) {
+// True when a whole line went over, its length in *result. A line that
+// ends in CR where the terminal turns Enter into LF came in only as the
+// editor took the terminal (the terminal hands input over a little later
+// than it is typed): nothing showed it, so it is drawn.
+bool TakeShownKeys(unsigned char *to, bool enterBecomesLF, int64_t *result) {
     DWORD shown = waitingKeys->ShownAtHead();
     while (shown > 0 && length < maxLength) {
         const int c = ReadByte(0);
         if (c < 0)
             break;
         --shown;
+        if (c == '\r' && enterBecomesLF) {
+            cursor = length;
+            *result = HandOver(to, true);
+            return true;
+        }
         // The end-of-input key left a NUL where it ended the line early.
         if (c == 0 || c == '\n' || c == '\r') {
             for (DWORD i = 0; i < length; ++i)
@@ -509,11 +517,12 @@ int64_t EditLine(int fd, unsigned char *to, DWORD count, const struct termios &f
     takenBack = -1;
     waitingKeys = &waiting;
     const bool extended = (found.c_lflag & IEXTEN) != 0;
+    const bool enterBecomesLF = (found.c_iflag & (ICRNL | IGNCR)) == ICRNL;
     bool literal = false;
     for (;;) {
         int64_t whole = 0;
         if (length == 0 && shownLength == 0 && waitingKeys->ShownAtHead() > 0 &&
-            TakeShownKeys(to, &whole))
+            TakeShownKeys(to, enterBecomesLF, &whole))
             return whole;
         const int c = ReadByte(-1);
         if (c < 0)
