@@ -446,8 +446,12 @@ int64_t HandOver(unsigned char *to, bool withEnd) {
     Flush();
     for (DWORD i = 0; i < length; ++i)
         to[i] = line[i];
-    if (!withEnd)
+    if (!withEnd) {
+        // The rest of the line is typed after this part, which stays.
+        if (outputStream.isTerminal)
+            outputColumn = startColumn + shownCursor;
         return length;
+    }
     HistoryAdd(line, length);
     to[length] = '\n';
     return length + 1;

@@ -2,7 +2,8 @@
 Windows build of the console driver under Wine's console in tmux, for the
 rows whose keys Wine's console implements: the same lines as on a POSIX
 terminal. Keys are typed apart, as a person types them: each text is
-waited for on the screen before the next key."""
+waited for on the screen before the next key. Also the library's discard
+with line input off, which is the same on both platforms."""
 import unittest
 
 from editing_keys import KEYS, TABLE
@@ -46,6 +47,19 @@ class EditingKeysUnderWine(unittest.TestCase):
                 received, rows = self.run_session([row.keys])
                 self.assertEqual(received, [row.line])
                 self.assertIn(PROMPT + row.line, rows, "the line as shown")
+
+    def test_line_input_off_hands_over_a_burst_with_nothing_discarded(self):
+        # A read of two bytes with line input off keeps one; there is no
+        # typed line to discard, so the next read gets what follows, and
+        # Enter (a CR with line input off) is never needed.
+        with Pane(DRIVER, ["line:80", "mode:1", "bytes:2", "bytes:80", "mode:7"]) as pane:
+            pane.wait_until_console_ready()
+            pane.type_text("first")
+            pane.wait_for(lambda rows: any("first" in row for row in rows), "the first line")
+            pane.type_text("\rxyz")  # Enter, and three keys waiting for the reads
+            rows, status = pane.wait_for_exit()
+        self.assertEqual(rows, ["first", "line +5 [first]", "bytes +1 78", "bytes +1 7A"])
+        self.assertEqual(status, 0)
 
     def test_history(self):
         received, _ = self.run_session([["first", "Enter"], ["second", "Enter"],
