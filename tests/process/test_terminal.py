@@ -102,6 +102,9 @@ class TerminalTest(unittest.TestCase):
         term.wait_for_flag(termios.ICANON, on=False)
         term.type(b"q")  # no Enter: a read returns as soon as a key is there
         term.expect(b"line +1 [q]\r\n")
+        # Between reads the terminal is as the program found it: the next
+        # key goes to the next read once that read has taken the terminal.
+        term.wait_for_flag(termios.ICANON, on=False)
         term.type(b"\r")  # Enter is a lone CR with line input off
         term.expect(b"line +1 [\r]\r\n")
         self.assertEqual(term.finish(), 0)
