@@ -1,4 +1,5 @@
-// The parts of the line editor: the keys it knows and the history of lines.
+// What the line editor is built from: the keys it knows and the history of
+// lines.
 #ifndef CONSOLE_LINE_EDITOR_H
 #define CONSOLE_LINE_EDITOR_H
 
