@@ -20,7 +20,9 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace console_stand_in {
@@ -205,15 +207,25 @@ int ReadByte(int waitMs) {
                 available = static_cast<DWORD>(waiting);
         }
         if (available == 0) {
+            // The stop signals wait while the screen is brought up to date
+            // and are let through only by the wait itself, so that a
+            // continue is always seen before the next wait.
+            sigset_t stops, previous;
+            sigemptyset(&stops);
+            sigaddset(&stops, SIGTSTP);
+            sigaddset(&stops, SIGTTIN);
+            sigaddset(&stops, SIGTTOU);
+            sigprocmask(SIG_BLOCK, &stops, &previous);
+            if (TerminalWasContinued())
+                DrawAgain();
             Refresh();
             Flush();
             struct pollfd keys = {terminal, POLLIN, 0};
-            const int r = poll(&keys, 1, waitMs);
-            if (r < 0 && errno == EINTR) {
-                if (TerminalWasContinued())
-                    DrawAgain();
+            struct timespec wait = {waitMs / 1000, (waitMs % 1000) * 1000000L};
+            const int r = ppoll(&keys, 1, waitMs < 0 ? nullptr : &wait, &previous);
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            if (r < 0 && errno == EINTR)
                 continue;
-            }
             if (r < 0)
                 return endOfKeys;
             if (r == 0)
