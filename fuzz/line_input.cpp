@@ -16,9 +16,10 @@
 // the console's reads handed over, as properties that any right result
 // has: the text is the start of the first read up to the line break that
 // ends it (an LF, or a CR LF), or all of a read that did not fill the
-// buffer, or the buffer's capacity less one when it was filled; only then
-// are more reads made, one character each with the mode at 0, and the
-// last of them is the first that gave an LF, nothing, or failed. The
+// buffer, or the buffer's capacity less one when it was filled; only then,
+// and only in line input (or when the mode cannot be read), are more
+// reads made, one character each with the mode at 0, and the last of them
+// is the first that gave an LF, nothing, or failed. The
 // bytes past the text, the mode afterwards and the absence of writes are
 // checked too.
 #include "console.h"
@@ -150,11 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         Expect(in, "all the buffer holds before its NUL", in.capacity - 1, result);
     }
 
-    // Only a full buffer with no LF makes more reads: one character each,
-    // with every mode flag off where the mode could be read, until the
-    // first that gives an LF, nothing, or fails (the scripted reads after
-    // the series has run out give nothing: the end of input).
-    if (!full)
+    // Only a full buffer with no LF makes more reads, in line input (with
+    // line input off there is no typed line to discard) or when the mode
+    // cannot be read: one character each, with every mode flag off where
+    // the mode could be read, until the first that gives an LF, nothing,
+    // or fails (the scripted reads after the series has run out give
+    // nothing: the end of input).
+    const bool discards = full && (in.failGetMode || (in.mode & ENABLE_LINE_INPUT) != 0);
+    if (!discards)
         Expect(in, "reads when nothing is discarded", 1, reads.size());
     const DWORD discardMode = in.failGetMode ? in.mode : 0;
     for (std::size_t i = 1; i < reads.size(); ++i) {
@@ -165,11 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         Expect(in, "the discarding stops at the first LF, empty or failing read",
                i + 1 == reads.size(), ends);
     }
-    if (full)
+    if (discards)
         Expect(in, "discarding reads", 1, reads.size() >= 2);
 
     const auto modes = console_double::CallsOf(Service::SetConsoleMode);
-    Expect(in, "mode changes", full && !in.failGetMode ? 2 : 0, modes.size());
+    Expect(in, "mode changes", discards && !in.failGetMode ? 2 : 0, modes.size());
     if (modes.size() == 2) {
         Expect(in, "mode while discarding", 0, modes[0].mode);
         Expect(in, "mode put back", in.mode, modes[1].mode);

@@ -29,6 +29,8 @@ if [ "$want" != build ]; then
     need valgrind valgrind
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
     [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+    # The line-editing tests read the screen with a terminal emulator.
+    /usr/bin/python3 -c "import pyte" >/dev/null 2>&1 || missing+=(python3-pyte)
 fi
 if [ "$want" = all ]; then
     # The fuzz runs.

@@ -183,6 +183,23 @@ TEST_F(LineInput, DiscardingStopsAtEndOfInputAndFailingReads) {
     EXPECT_EQ(ModesSet(), (std::vector<DWORD>{0, console_double::kStartingMode}));
 }
 
+// With line input off the keys come as typed: a full buffer is not a cut
+// line, and nothing more is read, so no key waits on an Enter that would
+// only give a CR.
+TEST_F(LineInput, WithLineInputOffNothingIsDiscarded) {
+    for (const DWORD mode : {0u, 1u, 5u, 0x1F5u}) {
+        console_double::Reset();
+        console_double::SetMode(mode);
+        console_double::ScriptRead("\x1b[");
+        console_double::ScriptRead("A");
+        uint64_t result = 0;
+        EXPECT_EQ(Read(2, &result), "\x1b") << "mode " << mode;
+        EXPECT_EQ(console_double::CallsOf(Service::ReadConsoleA).size(), 1u) << "mode " << mode;
+        EXPECT_TRUE(ModesSet().empty()) << "mode " << mode;
+        EXPECT_EQ(Read(2, &result), "A") << "mode " << mode;
+    }
+}
+
 TEST_F(LineInput, ModeThatCannotBeReadIsLeftAlone) {
     console_double::FailGetConsoleMode(true);
     console_double::SetMode(ENABLE_LINE_INPUT);

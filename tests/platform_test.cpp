@@ -106,10 +106,12 @@ TEST(WriteConsoleA, AReaderThatHasGoneAwayEndsTheProcess) {
     EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
 
-TEST(WriteConsoleA, WithSigpipeIgnoredByTheProgramAWriteToAGoneReaderFails) {
+// With SIGPIPE ignored the write fails with EPIPE; the process still ends,
+// with the status a shell shows for SIGPIPE, as on Windows.
+TEST(WriteConsoleA, WithSigpipeIgnoredAReaderThatHasGoneAwayEndsTheProcessWith141) {
     const int status = WriteToAClosedPipe(SIG_IGN);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(WEXITSTATUS(status), 141);
 }
 
 TEST(WriteConsoleA, AProgramsOwnSigpipeHandlerIsKept) {

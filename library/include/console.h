@@ -90,6 +90,10 @@ void PutHex64(uint64_t value);
  *   first bytes at the end of the text. The console's input mode is set
  *   to 0 for the discarding and put back before the call returns. A
  *   result of `maxChars` - 1 does not tell whether the line was cut.
+ * - With line input off (ENABLE_LINE_INPUT not in the input mode) keys
+ *   come as they are typed and there is no typed line: nothing more is
+ *   read and thrown away. The byte read into the buffer's last place, where
+ *   the NUL goes, is lost as ever; what follows it waits for the next read.
  * - At end of input (no byte read) it returns 0 and the text is
  *   empty, as for an empty line. A last line with no line break is kept as
  *   it stands. A Windows console has no end of input.

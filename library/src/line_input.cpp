@@ -9,10 +9,14 @@ DWORD drainCount;
 // Reads and throws away the rest of the current line, through its LF, with
 // the input mode set to 0 so that each read returns one character. Stops
 // too at end of input or a failing read, so it never spins. The mode is
-// put back afterwards; if it cannot be read, it is left alone.
+// put back afterwards; if it cannot be read, it is left alone. With line
+// input off there is no typed line: the bytes came as they were typed, and
+// what follows is left for the next read.
 void DiscardRestOfLine() {
     DWORD savedMode = 0;
     const bool haveMode = GetConsoleMode(console_detail::inputHandle, &savedMode) != 0;
+    if (haveMode && !(savedMode & ENABLE_LINE_INPUT))
+        return;
     if (haveMode)
         SetConsoleMode(console_detail::inputHandle, 0);
     for (;;) {
@@ -30,8 +34,8 @@ void DiscardRestOfLine() {
 } // namespace
 
 // One console read of the line into `buffer`, cut at its first LF and at a
-// CR before it, NUL-terminated; the rest of a line too long for the buffer
-// is read and thrown away.
+// CR before it, NUL-terminated; in line input the rest of a line too long
+// for the buffer is read and thrown away.
 uint64_t console_detail::GetLine(uint64_t maxChars, char *buffer) {
     if (maxChars == 0)
         return 0;

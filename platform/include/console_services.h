@@ -2,20 +2,29 @@
  * library calls, provided on POSIX hosts under the names, types and
  * argument orders the library uses on Windows.
  *
- * Standard input and output stand in for the console. On a terminal,
- * reading works like the console's line input: the terminal's own line
- * editing and echo, one line per read, a line ending with Enter (Ctrl+D in
- * the middle of a line does not end it; Ctrl+D at the start of a line ends
- * the input of that read). A terminal's line is taken whole before any of
- * it is handed over, so the rest of a line comes from the stand-in's
- * buffer, never from the terminal in another mode. On a pipe or a file the
- * same lines are served from an input buffer filled with large reads.
- * Each line is handed over ending in CR LF. A non-blocking stream is
- * waited for, on reads and writes alike.
+ * Standard input and output stand in for the console. On a terminal, in
+ * line input with echo, a typed line is edited as the console edits it
+ * (insert and overwrite, the cursor keys, Ctrl with them by a word, Home,
+ * End, Backspace, Delete, Esc to clear, a history of the lines typed on
+ * Up, Down, Page Up, Page Down and F8), after the program's prompt, which
+ * is never redrawn; the terminal's own erase, kill, word-erase and signal
+ * characters keep their meaning, and Ctrl+D at the start of a line ends
+ * the input of that read. With echo off, or on a terminal that cannot move
+ * its cursor (TERM unset, dumb or unknown), the terminal's own line input
+ * reads the line. A terminal's line is taken whole before any of it is
+ * handed over, so the rest of a line comes from the stand-in's buffer,
+ * never from the terminal in another mode. On a pipe or a file the same
+ * lines are served from an input buffer filled with large reads. Each
+ * line is handed over ending in CR LF. A non-blocking stream is waited
+ * for, on reads and writes alike.
  *
- * SIGPIPE is left at the program's disposition: by default a reader of
- * the output that has gone away ends the process, as a closed console
- * window does.
+ * The terminal is the program's between reads: its settings are changed
+ * only while a read waits on it, and put back exactly as found when the
+ * read returns, and before the process ends or stops by a signal whose
+ * disposition is the default.
+ *
+ * A reader of the output that has gone away ends the process with status
+ * 141, whatever SIGPIPE's disposition, as a closed console window does.
  */
 #ifndef CONSOLE_SERVICES_H
 #define CONSOLE_SERVICES_H
@@ -42,7 +51,7 @@ typedef DWORD *LPDWORD;
 
 /* Console input mode flags; all three are on at start. */
 #define ENABLE_PROCESSED_INPUT 0x0001u /* terminal: signal keys (ISIG) */
-#define ENABLE_LINE_INPUT 0x0002u      /* terminal: canonical line editing */
+#define ENABLE_LINE_INPUT 0x0002u      /* terminal: a line at a time, edited */
 #define ENABLE_ECHO_INPUT 0x0004u      /* terminal: echo of typed input */
 
 typedef struct SYSTEMTIME {
@@ -63,7 +72,8 @@ HANDLE GetStdHandle(DWORD nStdHandle);
 /* Writes all `count` bytes to the output handle, retrying short and
  * interrupted writes and waiting while a non-blocking stream is full, and
  * stores the number written in *written. FALSE when the handle is not the
- * output handle or a write fails. */
+ * output handle or a write fails; a write to a pipe whose reader has gone
+ * ends the process with status 141. */
 BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
 
 /* Reads at most `count` characters from the input handle into `bytes` and
@@ -77,11 +87,9 @@ BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *
 /* Stores the input mode of the input handle in *mode. */
 BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
 
-/* Makes `mode` the input mode. On a terminal the settings follow the mode
- * when a read in it waits on the terminal: saved just before, and put
- * back exactly when the mode it had at start is set again, at the end of
- * the process and before it stops. On a pipe or a file the mode is only a
- * value. */
+/* Makes `mode` the input mode: only a value, which a read on a terminal
+ * turns into its settings while it waits (line input: the line editor or
+ * the terminal's line input; echo; processed input: the signal keys). */
 BOOL SetConsoleMode(HANDLE console, DWORD mode);
 
 /* Fills *time with the current time in UTC. */

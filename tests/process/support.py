@@ -13,6 +13,7 @@ import os
 import re
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import termios
@@ -104,14 +105,20 @@ class Terminal:
     """A program on a fresh pseudo-terminal, with its standard streams on
     the terminal's slave side; the test types into the master side."""
 
-    def __init__(self, args, job=False):
+    def __init__(self, args, job=False, term="xterm", size=None, **popen_options):
         """With job=True the program runs as a job of this process's session,
         in a process group of its own, so that stop signals stop it (they
-        are ignored in a session of its own, which no shell controls)."""
+        are ignored in a session of its own, which no shell controls).
+        `term` is the TERM the program sees: a terminal whose line can be
+        edited (xterm), or one that cannot (dumb). `size` is (rows, columns)."""
         self.master, slave = os.openpty()
+        if size is not None:
+            fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
         self.initial_settings = termios.tcgetattr(self.master)
         session = {"process_group": 0} if job else {"start_new_session": True}
-        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, **session)
+        env = dict(os.environ, TERM=term)
+        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, env=env, **session,
+                          **popen_options)
         os.close(slave)
         self.seen = b""
 
@@ -199,6 +206,8 @@ def process_state(pid):
 
 # System call numbers on x86-64, as /proc/PID/syscall shows them.
 READ, POLL, PPOLL = 0, 7, 271
+# A terminal's line editor waits for a key in poll, a plain read in read.
+WAITS = [READ, POLL, PPOLL]
 
 
 def waiting_in(pid, calls):
@@ -224,10 +233,10 @@ def type_and_wait(term, data, timeout=30):
     """Waits until the program waits for input, types `data`, then waits
     until it has read some of it and waits for more."""
     pid = term.proc.pid
-    wait_until(lambda: waiting_in(pid, [READ]), "the program waits for input", timeout)
+    wait_until(lambda: waiting_in(pid, WAITS), "the program waits for input", timeout)
     before = reads_done(pid)
     term.type(data)
-    wait_until(lambda: reads_done(pid) > before and waiting_in(pid, [READ]),
+    wait_until(lambda: reads_done(pid) > before and waiting_in(pid, WAITS),
                "the program has read and waits again", timeout)
 
 

@@ -14,7 +14,7 @@ import unittest
 from cases import INTEGER_CAPACITY
 from model import bytes_output, integer_output
 import support
-from support import DRIVER, MEMCHECK, READ, Terminal, check_memcheck, run_piped, wait_until, waiting_in
+from support import DRIVER, MEMCHECK, WAITS, Terminal, check_memcheck, run_piped, wait_until, waiting_in
 
 TIMEOUT = 30  # a read or a discarding loop that never ends fails here
 
@@ -205,7 +205,7 @@ class TerminalGoesAway(unittest.TestCase):
                      stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
         os.write(master, b"abcdefgh\x04")
-        wait_until(lambda: waiting_in(proc.pid, [READ]), "the rest of the line is awaited",
+        wait_until(lambda: waiting_in(proc.pid, WAITS), "the rest of the line is awaited",
                    TIMEOUT)
         os.close(master)
         status, out = finish(self, proc)

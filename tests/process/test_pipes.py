@@ -144,11 +144,19 @@ class NonBlockingStreams(unittest.TestCase):
 
 class ReaderGoneAway(unittest.TestCase):
     def test_a_pipeline_ends_when_its_reader_does(self):
-        # yes 5 | driver | head -c 40
+        # yes 5 | driver | head -c 40. With SIGPIPE ignored by the parent
+        # (and so by the program) the process still ends, with the status a
+        # shell shows for SIGPIPE, as the Windows build does.
+        for disposition, expected in ((signal.SIG_DFL, -signal.SIGPIPE), (signal.SIG_IGN, 141)):
+            with self.subTest(sigpipe=disposition.name):
+                self.run_pipeline(disposition, expected)
+
+    def run_pipeline(self, disposition, expected):
         reads = 20000
         yes = subprocess.Popen(["yes", "5"], stdout=subprocess.PIPE)
         proc = support.start([DRIVER] + ["int"] * reads, stdin=yes.stdout,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=lambda: signal.signal(signal.SIGPIPE, disposition))
         yes.stdout.close()
         head = subprocess.Popen(["head", "-c", "40"], stdin=proc.stdout, stdout=subprocess.PIPE)
         proc.stdout.close()
@@ -165,7 +173,7 @@ class ReaderGoneAway(unittest.TestCase):
         proc.stderr.close()
         check_memcheck(proc)
         self.assertEqual(out, (b"int +5 ok\r\n" * 4)[:40])
-        self.assertEqual((status, err), (-signal.SIGPIPE, b""))
+        self.assertEqual((status, err), (expected, b""))
 
     def test_a_child_finds_sigpipe_at_its_default(self):
         result = run_piped([DRIVER, "text:started", "newline", "run:grep SigIgn /proc/self/status"])

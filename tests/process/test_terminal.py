@@ -22,8 +22,8 @@ def reads(args):
 
 
 class TerminalTest(unittest.TestCase):
-    def start(self, args, job=False):
-        term = Terminal([DRIVER] + args, job=job)
+    def start(self, args, job=False, term="xterm"):
+        term = Terminal([DRIVER] + args, job=job, term=term)
         self.addCleanup(term.kill)
         return term
 
@@ -46,7 +46,8 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.screen(), screen)
 
     def test_settings_unchanged_by_a_discarded_line(self):
-        term = self.start(["line:4", "line:4"])
+        # The terminal's own line editing: settings looked at while it waits.
+        term = self.start(["line:4", "line:4"], term="dumb")
         before = term.initial_settings
         term.type(b"abcdefghij\r")
         term.expect(b"line +3 [abc]\r\n")
@@ -85,7 +86,8 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
 
     def test_mode_flags_become_terminal_settings(self):
-        term = self.start(["mode:3", "line:20", f"mode:{STARTING_MODE}", "line:20"])
+        # The terminal's own line editing: settings looked at while it waits.
+        term = self.start(["mode:3", "line:20", f"mode:{STARTING_MODE}", "line:20"], term="dumb")
         term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret\r")  # echo off, line editing on
         term.expect(b"line +6 [secret]\r\n")
@@ -100,6 +102,9 @@ class TerminalTest(unittest.TestCase):
         term.wait_for_flag(termios.ICANON, on=False)
         term.type(b"q")  # no Enter: a read returns as soon as a key is there
         term.expect(b"line +1 [q]\r\n")
+        # Between reads the terminal is as the program found it: the next
+        # key goes to the next read once that read has taken the terminal.
+        term.wait_for_flag(termios.ICANON, on=False)
         term.type(b"\r")  # Enter is a lone CR with line input off
         term.expect(b"line +1 [\r]\r\n")
         self.assertEqual(term.finish(), 0)
@@ -145,18 +150,20 @@ class TerminalTest(unittest.TestCase):
         # Every pasted line is longer than the buffer, so every read
         # discards a rest while more of the paste keeps arriving. Standard
         # output is a pipe, so that the echo does not mix with the results.
-        count = 300
+        # The line editor is on (TERM=xterm): the paste is drawn as it comes,
+        # each line once, never redrawn key by key.
+        count = 2000
         master, slave = os.openpty()
         before = termios.tcgetattr(master)
         proc = support.start([DRIVER] + ["line:5"] * count, stdin=slave, stdout=subprocess.PIPE,
-                             start_new_session=True)
+                             start_new_session=True, env=dict(os.environ, TERM="xterm"))
         os.close(slave)
         self.addCleanup(os.close, master)
         paste = b"".join(b"%04dxyz\r" % i for i in range(count))
         expected = [b"%04d" % i for i in range(count)]
-        out = b""
+        out = echo = b""
         os.set_blocking(master, False)
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + (600 if support.MEMCHECK else 120)
         try:
             while len(re.findall(rb"line ", out)) < count:
                 self.assertLess(time.monotonic(), deadline,
@@ -165,7 +172,7 @@ class TerminalTest(unittest.TestCase):
                 readable, writable, _ = select.select([master, proc.stdout], wants_write, [], 0.2)
                 if master in readable:
                     try:
-                        os.read(master, 65536)  # the echo
+                        echo += os.read(master, 65536)
                     except OSError:
                         pass
                 if proc.stdout in readable:
@@ -185,6 +192,11 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(re.findall(rb"line \+\d+ \[(.*?)\]\r\n", out), expected)
         self.assertEqual(len(out), len(b"line +4 [0000]\r\n") * count)
         self.assertEqual(termios.tcgetattr(master), before)
+        # Each line shown once, its 7 bytes and a line break, as a rule: a
+        # line that arrives partly while the terminal is the program's is
+        # shown by both echoes. A line drawn again with each key would take
+        # at least three times as much.
+        self.assertLessEqual(len(echo.replace(b"\r\r\n", b"\r\n")), 10 * count)
 
     def test_the_programs_own_echo_setting_is_kept(self):
         # The program turns echo off and on itself (through a child, as
@@ -192,7 +204,7 @@ class TerminalTest(unittest.TestCase):
         # looked at while the program waits for a line, never while its
         # child may be changing it.
         term = self.start(["run:stty -echo", "line:4", "line:4", "run:stty echo",
-                           "line:4", "line:4"])
+                           "line:4", "line:4"], term="dumb")
         term.wait_for_flag(termios.ECHO, on=False)
         term.type(b"secret1\r")
         term.expect(b"line +3 [sec]\r\n")
@@ -223,6 +235,26 @@ class TerminalTest(unittest.TestCase):
                 term.expect(b"line +1 [q]\r\n")
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+    @unittest.skipIf(support.MEMCHECK, "valgrind does not stop a program on a stop signal")
+    def test_stop_and_continue_while_a_line_is_edited(self):
+        # Stopped, the program puts the terminal back; continued, it takes
+        # it again and draws the line being edited on a row of its own.
+        term = self.start(["text:> ", "line:20"], job=True)
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.type(b"ab")
+        term.expect(b"> ab")
+        term.proc.send_signal(signal.SIGTSTP)
+        wait_until(lambda: process_state(term.proc.pid) == "T", "the program stops")
+        self.assertEqual(term.settings(), term.initial_settings, "put back while stopped")
+        term.proc.send_signal(signal.SIGCONT)
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.expect(b"> ab\r\nab")
+        term.type(b"c\r")
+        term.expect(b"line +3 [abc]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.settings_after_exit, term.initial_settings)
+
 
 if __name__ == "__main__":
     unittest.main()

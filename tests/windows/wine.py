@@ -240,6 +240,14 @@ class Pane:
             _tmux("send-keys", "-t", self.name, "-l", "--", text)
         _tmux("send-keys", "-t", self.name, "Enter")
 
+    def press(self, key):
+        """Presses a key named as tmux names it (Left, C-Left, BSpace ...)."""
+        _tmux("send-keys", "-t", self.name, key)
+
+    def type_text(self, text):
+        """Types `text` literally, with no Enter."""
+        _tmux("send-keys", "-t", self.name, "-l", "--", text)
+
     def paste(self, text):
         """Pastes `text` as a terminal does: all of it at once, each LF
         arriving as CR, as Enter would."""

@@ -1,0 +1,93 @@
+"""The terminal is the program's between reads: the stand-in takes it only
+while a read waits, puts back exactly what it found, and a signal that ends
+the process while a read waits puts it back first. Each case here is a
+fault of the stand-in that kept the terminal longer or elsewhere."""
+import fcntl
+import resource
+import signal
+import termios
+import unittest
+
+import support
+from support import DRIVER, Terminal
+
+RAW_AT_START = 'stty raw; exec "$0" "$@"'
+
+
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def controlling_terminal():
+    """Makes the terminal the controlling one of the program's new session,
+    so that its signal keys reach the program."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+class TerminalOwnership(unittest.TestCase):
+    def start(self, args, **options):
+        term = Terminal(args, **options)
+        self.addCleanup(term.kill)
+        return term
+
+    def test_line_input_off_hands_over_a_burst_with_nothing_discarded(self):
+        # An arrow key is three bytes; a read for two keeps one of them. With
+        # line input off there is no typed line to discard, so the next read
+        # gets what is left, and Enter (a CR) is never needed.
+        term = self.start([DRIVER, "mode:0", "bytes:2", "bytes:2", "mode:7"])
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.type(b"\x1b[A")
+        term.expect(b"bytes +1 1B\r\nbytes +1 41\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_a_signal_that_ends_the_process_during_a_read_puts_the_terminal_back(self):
+        for sig in (signal.SIGALRM, signal.SIGABRT, signal.SIGSEGV, signal.SIGUSR1,
+                    signal.SIGXCPU, signal.SIGVTALRM, signal.SIGRTMIN + 2):
+            with self.subTest(signal=sig):
+                term = self.start([DRIVER, "mode:3", "line:20"], preexec_fn=no_core_files)
+                term.wait_for_flag(termios.ECHO, on=False)
+                term.proc.send_signal(sig)
+                self.assertEqual(term.finish(), -sig)
+                self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+    def test_a_mode_applies_only_while_its_read_waits(self):
+        # A child started after a read with line input off finds the
+        # terminal as it was before that read.
+        term = self.start([DRIVER, "mode:0", "line:3",
+                           "run:stty -a | grep -q -- -icanon && echo raw || echo canonical"])
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.type(b"z")
+        term.expect(b"line +1 [z]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertIn(b"\r\ncanonical\r\n", term.screen())
+
+    def test_a_change_made_between_reads_is_kept(self):
+        term = self.start([DRIVER, "mode:0", "line:2", "run:stty -echo", "mode:7"])
+        term.wait_for_flag(termios.ICANON, on=False)
+        term.type(b"a")
+        term.expect(b"line +1 [a]\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertFalse(term.settings_after_exit[3] & termios.ECHO, "echo stays off")
+
+    @unittest.skipIf(support.MEMCHECK, "the program is started by a shell, not under valgrind")
+    def test_a_terminal_raw_at_start_still_reads_lines_and_interrupts(self):
+        # Enter gives CR on a raw terminal; it still ends the line, and
+        # Ctrl+C still interrupts. What was found is put back: raw.
+        for term_name in ("dumb", "xterm"):
+            with self.subTest(TERM=term_name):
+                term = self.start(["sh", "-c", RAW_AT_START, DRIVER, "line:10", "line:10"],
+                                  term=term_name, preexec_fn=controlling_terminal)
+                support.wait_until(lambda: support.waiting_in(term.proc.pid, support.WAITS),
+                                   "the program waits on the raw terminal")
+                term.type(b"abc\r")
+                term.expect(b"line +3 [abc]")
+                support.wait_until(lambda: support.waiting_in(term.proc.pid, support.WAITS),
+                                   "the program waits for the second line")
+                term.type(b"\x03")
+                self.assertEqual(term.finish(), -signal.SIGINT)
+                self.assertFalse(term.settings_after_exit[3] & termios.ICANON, "raw again")
+                self.assertFalse(term.settings_after_exit[3] & termios.ISIG, "raw again")
+
+
+if __name__ == "__main__":
+    unittest.main()

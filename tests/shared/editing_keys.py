@@ -1,0 +1,85 @@
+"""The table of editing keys, typed after a prompt, with the line the
+program receives. Each key is a name of KEYS or literal text. The same
+table runs on a POSIX pseudo-terminal (tests/process/test_editing.py) and
+with the Windows build under Wine's console in tmux
+(tests/windows/test_editing_under_wine.py), there only for the rows whose
+keys Wine's console implements."""
+from collections import namedtuple
+
+# name: (the bytes a POSIX terminal sends, what tmux is given for the key:
+# its name of the key, or the sequence itself where tmux's own key would
+# send another one (its Home is ESC [ 1 ~), or None when the row does not
+# run under Wine)
+KEYS = {
+    "Left": (b"\x1b[D", "Left"),
+    "Right": (b"\x1b[C", "Right"),
+    "Up": (b"\x1b[A", "Up"),
+    "Down": (b"\x1b[B", "Down"),
+    "Home": (b"\x1b[H", "\x1b[H"),
+    "End": (b"\x1b[F", "\x1b[F"),
+    "AppLeft": (b"\x1bOD", None),
+    "AppRight": (b"\x1bOC", None),
+    "AppHome": (b"\x1bOH", None),
+    "AppEnd": (b"\x1bOF", None),
+    "Home1": (b"\x1b[1~", None),
+    "End4": (b"\x1b[4~", None),
+    "Home7": (b"\x1b[7~", None),
+    "End8": (b"\x1b[8~", None),
+    "CtrlLeft": (b"\x1b[1;5D", "C-Left"),
+    "CtrlRight": (b"\x1b[1;5C", "C-Right"),
+    "Insert": (b"\x1b[2~", "IC"),
+    "Delete": (b"\x1b[3~", "DC"),
+    "PageUp": (b"\x1b[5~", "PPage"),
+    "PageDown": (b"\x1b[6~", "NPage"),
+    "F8": (b"\x1b[19~", "F8"),
+    "Esc": (b"\x1b", "Escape"),
+    "Backspace": (b"\x7f", "BSpace"),
+    "CtrlH": (b"\x08", None),
+    "CtrlU": (b"\x15", None),
+    "CtrlW": (b"\x17", None),
+    "F5": (b"\x1b[15~", None),
+    "F1": (b"\x1bOP", None),
+    "Strange": (b"\x1b[99;9Z", None),
+    "AltX": (b"\x1bx", None),
+    "Enter": (b"\r", "Enter"),
+}
+
+Row = namedtuple("Row", "name keys line wine")
+
+# wine: Wine's console implements every key of the row, as measured.
+TABLE = [
+    Row("insert in the middle", ["abc", "Left", "Left", "X", "Enter"], "aXbc", True),
+    Row("Home and End", ["hello", "Home", "Z", "End", "!", "Enter"], "Zhello!", True),
+    Row("Home and End, application mode", ["hello", "AppHome", "Z", "AppEnd", "!", "Enter"],
+        "Zhello!", False),
+    Row("Home and End, ESC [ 1 ~ family", ["hello", "Home1", "Z", "End4", "!", "Enter"],
+        "Zhello!", False),
+    Row("Home and End, ESC [ 7 ~ family", ["hello", "Home7", "Z", "End8", "!", "Enter"],
+        "Zhello!", False),
+    Row("arrows, application mode", ["abc", "AppLeft", "AppLeft", "X", "AppRight", "Y", "Enter"],
+        "aXbYc", False),
+    Row("Ctrl+Left by a word", ["one two three", "CtrlLeft", "X", "Enter"], "one two Xthree",
+        True),
+    Row("Ctrl+Right by a word", ["one two three", "Home", "CtrlRight", "X", "Enter"],
+        "one Xtwo three", True),
+    Row("Backspace and Delete", ["qq", "Backspace", "w", "Left", "Delete", "Enter"], "q", True),
+    Row("Ctrl+H erases too", ["ab", "CtrlH", "c", "Enter"], "ac", False),
+    Row("Insert toggles overwrite",
+        ["abcd", "Left", "Left", "Left", "Insert", "XY", "Insert", "Z", "Enter"], "aXYZd", True),
+    Row("Esc clears the line", ["junk", "Esc", "ok", "Enter"], "ok", False),
+    Row("unknown sequences dropped whole",
+        ["a", "F5", "b", "F1", "c", "Strange", "d", "AltX", "e", "Enter"], "abcde", False),
+    Row("the terminal's kill character", ["abc def", "CtrlU", "x", "Enter"], "x", False),
+    Row("the terminal's word erase", ["abc def", "CtrlW", "x", "Enter"], "abc x", False),
+    Row("a UTF-8 character moves as one", ["aéb", "Left", "Left", "X", "Enter"], "aXéb", False),
+    Row("a UTF-8 character is erased as one", ["aéb", "Left", "Backspace", "Enter"], "ab", False),
+    Row("a UTF-8 character is deleted as one", ["aéb", "Left", "Left", "Delete", "Enter"], "ab",
+        False),
+    Row("Left at the start, Right at the end",
+        ["ab", "Home", "Left", "<", "End", "Right", ">", "Enter"], "<ab>", True),
+]
+
+
+def posix_bytes(key):
+    """The bytes a POSIX terminal sends for a key of the table."""
+    return KEYS[key][0] if key in KEYS else key.encode()
