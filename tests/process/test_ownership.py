@@ -41,8 +41,13 @@ class TerminalOwnership(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
 
     def test_a_signal_that_ends_the_process_during_a_read_puts_the_terminal_back(self):
-        for sig in (signal.SIGALRM, signal.SIGABRT, signal.SIGSEGV, signal.SIGUSR1,
-                    signal.SIGXCPU, signal.SIGVTALRM, signal.SIGRTMIN + 2):
+        signals = [signal.SIGALRM, signal.SIGABRT, signal.SIGSEGV, signal.SIGUSR1,
+                   signal.SIGXCPU, signal.SIGVTALRM, signal.SIGRTMIN + 2]
+        if support.SANITIZED:
+            # AddressSanitizer handles SIGSEGV itself: it is not at its
+            # default, so the stand-in leaves it to the sanitizer.
+            signals.remove(signal.SIGSEGV)
+        for sig in signals:
             with self.subTest(signal=sig):
                 term = self.start([DRIVER, "mode:3", "line:20"], preexec_fn=no_core_files)
                 term.wait_for_flag(termios.ECHO, on=False)
