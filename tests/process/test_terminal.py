@@ -192,11 +192,11 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(re.findall(rb"line \+\d+ \[(.*?)\]\r\n", out), expected)
         self.assertEqual(len(out), len(b"line +4 [0000]\r\n") * count)
         self.assertEqual(termios.tcgetattr(master), before)
-        # Each line shown once, its 7 bytes and a line break, as a rule: a
-        # line that arrives partly while the terminal is the program's is
-        # shown by both echoes. A line drawn again with each key would take
-        # at least three times as much.
-        self.assertLessEqual(len(echo.replace(b"\r\r\n", b"\r\n")), 10 * count)
+        # Each line shown once, its 7 bytes and a line break (9 bytes), as a
+        # rule: a line that arrives partly while the terminal is the
+        # program's is shown by both echoes, so up to twice that is allowed.
+        # A line drawn again with each key takes over six times as much.
+        self.assertLessEqual(len(echo.replace(b"\r\r\n", b"\r\n")), 2 * 9 * count)
 
     def test_the_programs_own_echo_setting_is_kept(self):
         # The program turns echo off and on itself (through a child, as
