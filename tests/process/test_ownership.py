@@ -43,9 +43,12 @@ class TerminalOwnership(unittest.TestCase):
     def test_a_signal_that_ends_the_process_during_a_read_puts_the_terminal_back(self):
         signals = [signal.SIGALRM, signal.SIGABRT, signal.SIGSEGV, signal.SIGUSR1,
                    signal.SIGXCPU, signal.SIGVTALRM, signal.SIGRTMIN + 2]
-        if support.SANITIZED:
-            # AddressSanitizer handles SIGSEGV itself: it is not at its
-            # default, so the stand-in leaves it to the sanitizer.
+        if support.SANITIZED or support.MEMCHECK:
+            # AddressSanitizer and valgrind handle SIGSEGV themselves: the
+            # sanitizer's handler is not the default, so the stand-in leaves
+            # it alone, and under valgrind a SIGSEGV sent during a read has
+            # been seen not to end the program within the deadline. Only
+            # the plain run sends it.
             signals.remove(signal.SIGSEGV)
         for sig in signals:
             with self.subTest(signal=sig):
