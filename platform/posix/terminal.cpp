@@ -16,11 +16,15 @@ using namespace console_stand_in;
 namespace {
 
 // Signals whose default action ends the process (the real-time signals
-// too), and those whose default action stops it.
-const int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,   SIGTRAP,   SIGABRT,
-                             SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,  SIGUSR2,   SIGPIPE,
-                             SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF,
-                             SIGSYS,  SIGIO,   SIGPWR,  SIGSTKFLT};
+// too), and those whose default action stops it. On Linux SIGIO, SIGPWR
+// and SIGSTKFLT end it as well; elsewhere they are ignored or absent.
+const int endingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(__linux__)
+    SIGIO,   SIGPWR,  SIGSTKFLT,
+#endif
+};
 const int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 struct termios foundSettings; // as they were right before the read
@@ -143,8 +147,10 @@ void CatchIfDefault(int sig, void (*handler)(int)) {
 void CatchSignals() {
     for (int sig : endingSignals)
         CatchIfDefault(sig, OnEndingSignal);
+#if defined(SIGRTMIN)
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         CatchIfDefault(sig, OnEndingSignal);
+#endif
     for (int sig : stopSignals)
         CatchIfDefault(sig, OnStopSignal);
 }
