@@ -8,7 +8,7 @@ Database as Debian's unicode-data package installs it (/usr/share/unicode).
 
 --check compares a table with the one the data gives: status 0 when they
 are the same, 1 (with the difference) when not, 77 when the data files are
-not there or are of another Unicode version than the table.
+not there or are of another Unicode version than the one the table names.
 
 A code point takes
   0 columns: controls (Cc), combining marks (Mn, Me), format characters (Cf)
@@ -28,10 +28,6 @@ import sys
 SKIPPED = 77
 LIMIT = 0x110000
 SOFT_HYPHEN = 0xAD
-# The unassigned code points of these blocks and planes are East Asian Wide,
-# as the header of EastAsianWidth.txt says.
-WIDE_BY_DEFAULT = [(0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
-                   (0x20000, 0x2FFFD), (0x30000, 0x3FFFD)]
 FILES = {
     "categories": "UnicodeData.txt",
     "east_asian_width": "EastAsianWidth.txt",
@@ -92,12 +88,9 @@ def columns_of(paths):
     def put(points, width):
         columns[points.start:points.stop] = bytes([width]) * len(points)
 
+    # The @missing lines give the width of what the file does not list.
     missing, listed = entries(paths["east_asian_width"])
-    for points, value in missing:
-        put(points, 2 if value in ("W", "F") else 1)
-    for first, last in WIDE_BY_DEFAULT:
-        put(range(first, last + 1), 2)
-    for points, value in listed:
+    for points, value in missing + listed:
         put(points, 2 if value in ("W", "F") else 1)
 
     _, emoji = entries(paths["emoji"])
@@ -144,9 +137,10 @@ def generate(directory):
     if len(versions) != 1 or None in versions:
         sys.exit(f"the Unicode data files in {directory} differ in version: {versions}")
     lines = [
-        f"// The columns of the code points that do not take one, from the Unicode",
-        f"// Character Database {versions.pop()}: made by scripts/width_table.py; run it to",
-        f"// make this file again, never edit it. First, last, columns; sorted.",
+        "// The code points that take other than one column on a terminal: first,",
+        "// last, columns; sorted. Made by scripts/width_table.py from the Unicode",
+        "// Character Database; run the script to change this file, never edit it.",
+        f"// Unicode version: {versions.pop()}",
     ]
     lines += [f"{{0x{first:04X}, 0x{last:04X}, {width}}}," for first, last, width in ranges(
         columns_of(paths))]
@@ -155,7 +149,7 @@ def generate(directory):
 
 def unicode_version(table):
     """The Unicode version a table names, None if it names none."""
-    found = re.search(r"Unicode\s+Character\s+Database\s+(\S+):", table)
+    found = re.search(r"^// Unicode version: (\S+)$", table, re.MULTILINE)
     return found and found.group(1)
 
 
@@ -169,7 +163,8 @@ def main():
               if not os.path.isfile(os.path.join(arguments.data, name))]
     if absent:
         print(f"{', '.join(absent)} not found in {arguments.data} "
-              "(Debian's unicode-data package has them): not checked", file=sys.stderr)
+              "(Debian's unicode-data package has them): "
+              f"{'not checked' if arguments.check else 'no table made'}", file=sys.stderr)
         return SKIPPED if arguments.check else 1
     table = generate(arguments.data)
     if not arguments.check:
@@ -178,7 +173,7 @@ def main():
     with open(arguments.check, encoding="utf-8") as committed:
         present = committed.read()
     made_from, data_version = unicode_version(present), unicode_version(table)
-    if made_from != data_version:
+    if made_from is not None and made_from != data_version:
         print(f"{arguments.check} is of Unicode {made_from}, the data in {arguments.data} "
               f"of Unicode {data_version}: not checked", file=sys.stderr)
         return SKIPPED
