@@ -15,7 +15,8 @@ endif()
 # runtime to link, where there is no Windows SDK (clang-cl on Linux; the
 # toolchain file gives the compilers the SDK's stand-ins). A program with
 # main() is linked to find out. Such a build has only programs with their
-# own entry, and makes the stand-in kernel32.lib (platform/), here.
+# own entry, and makes the stand-in kernel32.lib (platform/CMakeLists.txt)
+# at CONSOLE_NO_SDK_KERNEL32.
 set(CONSOLE_NO_C_RUNTIME OFF)
 if(CONSOLE_MSVC_FRONT_END)
   include(CheckCSourceCompiles)
