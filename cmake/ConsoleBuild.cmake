@@ -11,6 +11,29 @@ else()
   set(CONSOLE_MSVC_FRONT_END OFF)
 endif()
 
+# CONSOLE_NO_C_RUNTIME: with MSVC's tools a build may have no C or C++
+# runtime to link, where there is no Windows SDK (clang-cl on Linux; the
+# toolchain file gives the compilers the SDK's stand-ins). A program with
+# main() is linked to find out. Such a build has only programs with their
+# own entry, and makes the stand-in kernel32.lib (platform/CMakeLists.txt)
+# at CONSOLE_NO_SDK_KERNEL32.
+set(CONSOLE_NO_C_RUNTIME OFF)
+if(CONSOLE_MSVC_FRONT_END)
+  include(CheckCSourceCompiles)
+  block()
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE EXECUTABLE)
+    check_c_source_compiles("int main(void) { return 0; }" CONSOLE_HAVE_C_RUNTIME)
+  endblock()
+  if(NOT CONSOLE_HAVE_C_RUNTIME)
+    set(CONSOLE_NO_C_RUNTIME ON)
+    set(CONSOLE_NO_SDK_KERNEL32 ${PROJECT_BINARY_DIR}/no-sdk/kernel32.lib)
+    if(NOT CMAKE_DLLTOOL)
+      message(FATAL_ERROR "llvm-dlltool was not found: with no Windows SDK it makes kernel32.lib "
+                          "(Debian: llvm; scripts/setup.sh installs it)")
+    endif()
+  endif()
+endif()
+
 # Warnings for this project's own targets.
 add_library(console_warnings INTERFACE)
 if(CONSOLE_MSVC_FRONT_END)
@@ -49,23 +72,15 @@ endif()
 #
 # MSVC-style: no security cookie (/GS-), no names of default libraries in
 # the objects (/Zl), so that a program links only what it names, and no
-# exceptions or run-time type information. The runtime checks (/RTC) call
-# the C runtime: they are taken out of the build's flags below. clang-cl
-# is told to be freestanding as well, which keeps its loops from becoming
-# calls of memset and memcpy.
+# exceptions (/EHs-c-, which overrides the /EHsc of CMake's default flags)
+# or run-time type information. clang-cl is told to be freestanding as
+# well, which keeps its loops from becoming calls of memset and memcpy; it
+# ignores the runtime checks (/RTC) of CMake's debug flags.
 add_library(console_freestanding INTERFACE)
 if(CONSOLE_MSVC_FRONT_END)
   target_compile_options(console_freestanding INTERFACE
     "$<$<COMPILE_LANGUAGE:C,CXX>:/GS-;/Zl>" "$<$<COMPILE_LANGUAGE:CXX>:/EHs-c-;/GR->"
     "$<$<OR:$<COMPILE_LANG_AND_ID:C,Clang>,$<COMPILE_LANG_AND_ID:CXX,Clang>>:/clang:-ffreestanding;/clang:-fno-builtin>")
-  foreach(lang IN ITEMS C CXX)
-    foreach(config IN ITEMS "" _DEBUG _RELWITHDEBINFO _RELEASE _MINSIZEREL)
-      string(REGEX REPLACE "[/-]RTC[1csu]*" "" CMAKE_${lang}_FLAGS${config}
-        "${CMAKE_${lang}_FLAGS${config}}")
-      string(REGEX REPLACE "[/-]EHsc" "" CMAKE_${lang}_FLAGS${config}
-        "${CMAKE_${lang}_FLAGS${config}}")
-    endforeach()
-  endforeach()
 else()
   target_compile_options(console_freestanding INTERFACE
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffreestanding;-fno-builtin;-fno-stack-protector;-fno-asynchronous-unwind-tables>"
@@ -120,13 +135,8 @@ function(console_entry_program target entry)
       target_link_options(${target} PRIVATE -nostartfiles -nostdlib -Wl,--entry,${entry}
         -Wl,--subsystem,console -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
     endif()
-    # kernel32 last on the link line, after the libraries the caller
-    # links: MSVC's linkers take a symbol from the first library that
-    # defines it, and console::streams defines the console services'
-    # import slots that kernel32 defines too.
-    # (DEFER reads its arguments when it runs: EVAL puts the name in now.)
-    cmake_language(EVAL CODE
-      "cmake_language(DEFER CALL target_link_libraries [[${target}]] PRIVATE kernel32)")
+    # The kernel services' declarations, and kernel32.
+    target_link_libraries(${target} PRIVATE console_platform_headers)
   elseif(arg_STATIC)
     target_link_options(${target} PRIVATE -static -nostartfiles -Wl,--entry=${entry})
     set_target_properties(${target} PROPERTIES CONSOLE_NO_SANITIZERS ON)

@@ -11,10 +11,7 @@ include(CMakePackageConfigHelpers)
 
 set(CONSOLE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console)
 
-set(installed_targets console console_platform_headers)
-if(TARGET console_streams)
-  list(APPEND installed_targets console_streams)
-endif()
+set(installed_targets console console_streams console_platform_headers)
 if(NOT WIN32)
   list(APPEND installed_targets console_platform)
   install(FILES ${PROJECT_SOURCE_DIR}/platform/include/console_services.h
@@ -52,12 +49,16 @@ else()
   string(REGEX REPLACE "/$" "" up "${up}")
   set(CONSOLE_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
+# On Windows a program built with console-streams calls the stream
+# services where it names the console's own, as console::streams has it.
 if(WIN32)
   set(CONSOLE_PC_LIBS "-lconsole -lkernel32")
   set(CONSOLE_STREAMS_PC_LIBS "-lconsole_streams -lkernel32")
+  set(CONSOLE_STREAMS_PC_CFLAGS " -DCONSOLE_STREAM_SERVICES")
 else()
   set(CONSOLE_PC_LIBS "-lconsole -lconsole_platform")
   set(CONSOLE_STREAMS_PC_LIBS "${CONSOLE_PC_LIBS}")
+  set(CONSOLE_STREAMS_PC_CFLAGS "")
 endif()
 # pkg-config's -l flags are for GNU-style tools; a build with MSVC's tools
 # installs the CMake package alone.
@@ -70,16 +71,20 @@ foreach(pc IN LISTS pc_files)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
 endforeach()
 
-# A build with MSVC's tools and no Windows SDK (clang-cl on Linux) installs
-# what stands in for the SDK, so that a consumer builds the way this
-# project does: the toolchain file, and beside it in no-sdk/ the windows.h
-# of the kernel services, kernel32.def and the kernel32.lib made from it.
-if(CONSOLE_MSVC_FRONT_END AND CONSOLE_NO_C_RUNTIME)
-  set(console_data_dir ${CMAKE_INSTALL_DATADIR}/console)
+# A Windows build installs its toolchain file in share/console, for a
+# consumer to build the way this project does. A build with MSVC's tools
+# and no Windows SDK (clang-cl on Linux) also installs what stands in for
+# the SDK, beside it in no-sdk/, where that toolchain file looks: the
+# windows.h of the kernel services, kernel32.def and the kernel32.lib
+# made from it.
+set(console_data_dir ${CMAKE_INSTALL_DATADIR}/console)
+if(MINGW)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${console_data_dir})
+elseif(CONSOLE_NO_C_RUNTIME)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/clang-cl-x86_64.cmake DESTINATION ${console_data_dir})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/no-sdk/windows.h
                 ${PROJECT_SOURCE_DIR}/cmake/no-sdk/kernel32.def
-                ${CMAKE_BINARY_DIR}/no-sdk/kernel32.lib
+                ${CONSOLE_NO_SDK_KERNEL32}
     DESTINATION ${console_data_dir}/no-sdk)
 endif()
 

@@ -4,7 +4,9 @@
  * declarations on Windows, those of the POSIX stand-in (console_services.h)
  * everywhere else. The library takes them from here, and so does a program
  * that calls one of them itself (ExitProcess, say, in a program with no C
- * runtime). */
+ * runtime). On Windows it also declares the stream services of
+ * console::streams, which code compiled with CONSOLE_STREAM_SERVICES calls
+ * in place of four of the console's own. */
 #ifndef CONSOLE_KERNEL_H
 #define CONSOLE_KERNEL_H
 
@@ -13,6 +15,32 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* The stream services (platform/windows/streams.cpp, in console::streams):
+ * four of the console services that serve a pipe or a file as well as a
+ * console, and pass a console's handle to the console's own service. */
+BOOL WINAPI StreamWriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
+                                LPVOID reserved);
+BOOL WINAPI StreamReadConsoleA(HANDLE console, LPVOID bytes, DWORD count, LPDWORD read,
+                               LPVOID control);
+BOOL WINAPI StreamGetConsoleMode(HANDLE console, LPDWORD mode);
+BOOL WINAPI StreamSetConsoleMode(HANDLE console, DWORD mode);
+#ifdef __cplusplus
+}
+#endif
+
+/* Code compiled with CONSOLE_STREAM_SERVICES defined (the library's
+ * objects in console::streams, and the programs that link it) calls the
+ * stream services where it names the console's own. */
+#ifdef CONSOLE_STREAM_SERVICES
+#define WriteConsoleA StreamWriteConsoleA
+#define ReadConsoleA StreamReadConsoleA
+#define GetConsoleMode StreamGetConsoleMode
+#define SetConsoleMode StreamSetConsoleMode
+#endif
 #else
 #include "console_services.h"
 #endif

@@ -6,20 +6,16 @@
 // its input mode is only a value. A reader of the output that has gone
 // away ends the process, as on POSIX.
 //
-// The library calls the console services through their import slots
-// (__imp_WriteConsoleA and so on); this file defines those slots and the
-// plain names, so that a program linked with it gets these services in
-// place of the console's own, which it reaches under names of its own.
+// These are the stream services declared in console_kernel.h; the library
+// built for console::streams calls them by their own names, and they call
+// the console's own services as any program does.
 #include "console_kernel.h"
 
 #include "line_discipline.h"
 
-extern "C" {
-__declspec(dllimport) BOOL WINAPI KernelWriteConsoleA(HANDLE, const void *, DWORD, LPDWORD, LPVOID);
-__declspec(dllimport) BOOL WINAPI KernelReadConsoleA(HANDLE, LPVOID, DWORD, LPDWORD, LPVOID);
-__declspec(dllimport) BOOL WINAPI KernelGetConsoleMode(HANDLE, LPDWORD);
-__declspec(dllimport) BOOL WINAPI KernelSetConsoleMode(HANDLE, DWORD);
-}
+#ifdef CONSOLE_STREAM_SERVICES
+#error "the stream services call the console's own services: build them without CONSOLE_STREAM_SERVICES"
+#endif
 
 namespace {
 
@@ -37,7 +33,7 @@ struct ConsoleCheck {
         if (!known || handle != h) {
             DWORD mode;
             handle = h;
-            console = KernelGetConsoleMode(h, &mode) != 0;
+            console = GetConsoleMode(h, &mode) != 0;
             known = true;
         }
         return console;
@@ -90,7 +86,7 @@ extern "C" {
 BOOL WINAPI StreamWriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
                                 LPVOID reserved) {
     if (output.IsConsole(console))
-        return KernelWriteConsoleA(console, bytes, count, written, reserved);
+        return WriteConsoleA(console, bytes, count, written, reserved);
     // No write of 0 bytes: a reader on a pipe would take it for the end.
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     DWORD done = 0;
@@ -115,7 +111,7 @@ BOOL WINAPI StreamWriteConsoleA(HANDLE console, const void *bytes, DWORD count, 
 BOOL WINAPI StreamReadConsoleA(HANDLE console, LPVOID bytes, DWORD count, LPDWORD read,
                                LPVOID control) {
     if (input.IsConsole(console))
-        return KernelReadConsoleA(console, bytes, count, read, control);
+        return ReadConsoleA(console, bytes, count, read, control);
     if (!IsStream(console)) {
         if (read != nullptr)
             *read = 0;
@@ -127,7 +123,7 @@ BOOL WINAPI StreamReadConsoleA(HANDLE console, LPVOID bytes, DWORD count, LPDWOR
 
 BOOL WINAPI StreamGetConsoleMode(HANDLE console, LPDWORD mode) {
     if (input.IsConsole(console))
-        return KernelGetConsoleMode(console, mode);
+        return GetConsoleMode(console, mode);
     if (!IsStream(console) || mode == nullptr)
         return FALSE;
     *mode = streamMode;
@@ -136,22 +132,11 @@ BOOL WINAPI StreamGetConsoleMode(HANDLE console, LPDWORD mode) {
 
 BOOL WINAPI StreamSetConsoleMode(HANDLE console, DWORD mode) {
     if (input.IsConsole(console))
-        return KernelSetConsoleMode(console, mode);
+        return SetConsoleMode(console, mode);
     if (!IsStream(console))
         return FALSE;
     streamMode = mode;
     return TRUE;
 }
 
-// The import slots the library calls through, and the plain names.
-extern void *const __imp_WriteConsoleA = reinterpret_cast<void *>(&StreamWriteConsoleA);
-extern void *const __imp_ReadConsoleA = reinterpret_cast<void *>(&StreamReadConsoleA);
-extern void *const __imp_GetConsoleMode = reinterpret_cast<void *>(&StreamGetConsoleMode);
-extern void *const __imp_SetConsoleMode = reinterpret_cast<void *>(&StreamSetConsoleMode);
-
 } // extern "C"
-
-asm(".globl WriteConsoleA\n.set WriteConsoleA, StreamWriteConsoleA\n"
-    ".globl ReadConsoleA\n.set ReadConsoleA, StreamReadConsoleA\n"
-    ".globl GetConsoleMode\n.set GetConsoleMode, StreamGetConsoleMode\n"
-    ".globl SetConsoleMode\n.set SetConsoleMode, StreamSetConsoleMode\n");

@@ -39,6 +39,7 @@ else:
         "lib/libconsole_streams.a",
         "lib/pkgconfig/console.pc",
         "lib/pkgconfig/console-streams.pc",
+        "share/console/mingw-w64-x86_64.cmake",
     }
 IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE"),
             ("console::streams", "STATIC")]
@@ -67,7 +68,11 @@ ASM_SHOWN_ON_CONSOLE = ASM_SHOWN.replace(b"? -42 ", b"? -42\r\n-42 ")
 class WindowsPackageTest(Workspace):
     def setUp(self):
         super().setUp()
-        if MSVC_TOOLS and NO_RUNTIME:
+        # The consumers build with the toolchain file the package installs.
+        if not MSVC_TOOLS:
+            self.toolchain_file = os.path.join(self.prefix, "share", "console",
+                                               "mingw-w64-x86_64.cmake")
+        elif NO_RUNTIME:
             self.toolchain_file = os.path.join(self.prefix, "share", "console",
                                                "clang-cl-x86_64.cmake")
 
@@ -102,6 +107,8 @@ class WindowsPackageTest(Workspace):
         self.assertEqual(self.pkg_config("--libs")[1:], ["-lconsole", "-lkernel32"])
         self.assertEqual(self.pkg_config("--libs", package="console-streams")[1:],
                          ["-lconsole_streams", "-lkernel32"])
+        self.assertIn("-DCONSOLE_STREAM_SERVICES",
+                      self.pkg_config("--cflags", package="console-streams"))
 
     def test_consumer_through_find_package(self):
         # The toolchain confines package searches to the mingw-w64 tree, so

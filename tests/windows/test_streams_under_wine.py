@@ -102,6 +102,10 @@ class ExamplesFromAFile(unittest.TestCase):
                          CONVERT_PROMPT + BYE)
         self.assertEqual(proc.returncode, 0)
 
+
+class GreetOnPipes(unittest.TestCase):
+    """greet has no C runtime: a build with none to link runs these alone."""
+
     def test_greet_on_pipes(self):
         status, out = run_on_pipes([GREET], b"Bartholomew\r\nRome\r\n")
         self.assertEqual(out, greeting(b"Bartholomew", b"Rome"))
