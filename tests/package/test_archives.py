@@ -179,8 +179,11 @@ class ArchiveTest(unittest.TestCase):
             status, out = run_on_pipes([path], typed)
             return status, out, None
         with Pane(path, []) as pane:
-            pane.wait_until_console_ready()
+            # With no prompt to wait for, the line is typed at once: the
+            # console keeps it for a program that reads, and one that does
+            # not may have ended before Wine took over the terminal.
             if prompt:
+                pane.wait_until_console_ready()
                 pane.wait_for(lambda rows: rows[-1:] == [prompt], "the prompt")
             pane.type_line(typed.decode().rstrip("\n"))
             rows, status = pane.wait_for_exit()
