@@ -195,10 +195,15 @@ class ArchiveTest(unittest.TestCase):
         with open(ARCHIVE, "rb") as file:
             self.assertEqual(hashlib.sha256(file.read()).hexdigest(), digest)
         self.assertEqual(os.listdir(os.path.join(ROOT, "unpacked")), [])
-        for path in ("include/console.h", "include/console_nasm.inc", "include/console_masm.inc",
-                     "lib/cmake/console/consoleConfig.cmake", "share/doc/console/LICENSE",
-                     "share/doc/console/CHANGELOG.md", "share/doc/console/README.md",
-                     "share/doc/console/docs/assembly.md"):
+        expected = ["include/console.h", "include/console_nasm.inc", "include/console_masm.inc",
+                    "lib/cmake/console/consoleConfig.cmake", "share/doc/console/LICENSE",
+                    "share/doc/console/CHANGELOG.md", "share/doc/console/README.md",
+                    "share/doc/console/docs/assembly.md"]
+        if KIND == "msvc":
+            # What a consumer needs where there is no Windows SDK.
+            expected += ["share/console/clang-cl-x86_64.cmake", "share/console/no-sdk/windows.h",
+                         "share/console/no-sdk/kernel32.lib"]
+        for path in expected:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(os.path.join(TREE, path)))
 
