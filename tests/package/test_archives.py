@@ -22,8 +22,8 @@ import unittest
 import zipfile
 
 from test_package import (ASM_SHOWN, CC, CMAKE, CONSUMER_SOURCE, EXIT_STATUS, GENERATOR,
-                          MAKE_PROGRAM, NASM, PROGRAM, SHOWN, TOOLCHAIN_FILE, TYPED, VERSION,
-                          run)
+                          MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN, TOOLCHAIN_FILE, TYPED,
+                          VERSION, run)
 
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
 CPACK = os.environ.get("CPACK", "cpack")
@@ -149,7 +149,7 @@ class ArchiveTest(unittest.TestCase):
         env.pop("PKG_CONFIG_LIBDIR", None)
 
         def pkg_config(*args):
-            return shlex.split(run(["pkg-config", *args, "console"], env=env))
+            return shlex.split(run([PKG_CONFIG, *args, "console"], env=env))
 
         path = os.path.join(self.work, program)
         source = os.path.join(CONSUMER_SOURCE, folder)
