@@ -15,7 +15,6 @@ cd "$(dirname "$0")/.."
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(linux windows windows-msvc)
 
-mkdir -p dist
 for target in "${targets[@]}"; do
     case "$target" in
     linux | windows | windows-msvc) ;;
@@ -24,6 +23,10 @@ for target in "${targets[@]}"; do
         exit 2
         ;;
     esac
+done
+
+mkdir -p dist
+for target in "${targets[@]}"; do
     preset=package-$target
     build=build/$preset
     echo "=== $preset ==="
