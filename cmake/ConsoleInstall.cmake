@@ -91,3 +91,12 @@ endif()
 # The licence goes with every copy of the library.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The user documentation goes with the library too, beside the licence:
+# the README, and the guides under docs/ as the README links them.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/usage.md
+              ${PROJECT_SOURCE_DIR}/docs/assembly.md
+              ${PROJECT_SOURCE_DIR}/docs/performance.md
+              ${PROJECT_SOURCE_DIR}/docs/reliability.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -39,6 +39,7 @@
 ;   Linux:    nasm -f elf64 -I<prefix>/include lucky.nasm -o lucky.o
 ;             gcc lucky.o -nostartfiles -Wl,--entry=LuckyEntry
 ;               $(pkg-config --libs console) -o lucky
+;             (with PKG_CONFIG_PATH=<prefix>/lib/pkgconfig)
 
 %include "console_nasm.inc"
 

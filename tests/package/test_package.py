@@ -64,6 +64,11 @@ INSTALLED_FILES = {
     "lib/pkgconfig/console-streams.pc",
     "share/doc/console/LICENSE",
     "share/doc/console/CHANGELOG.md",
+    "share/doc/console/README.md",
+    "share/doc/console/docs/usage.md",
+    "share/doc/console/docs/assembly.md",
+    "share/doc/console/docs/performance.md",
+    "share/doc/console/docs/reliability.md",
 }
 
 # Programs with a namesake of a library operation (tests/consumer/namesake.c,

@@ -30,6 +30,11 @@ COMMON_FILES = {
     "lib/cmake/console/consoleTargets.cmake",
     "share/doc/console/LICENSE",
     "share/doc/console/CHANGELOG.md",
+    "share/doc/console/README.md",
+    "share/doc/console/docs/usage.md",
+    "share/doc/console/docs/assembly.md",
+    "share/doc/console/docs/performance.md",
+    "share/doc/console/docs/reliability.md",
 }
 if MSVC_TOOLS:
     INSTALLED_FILES = COMMON_FILES | {"lib/console.lib", "lib/console_streams.lib"}
