@@ -388,17 +388,24 @@ class MsAbiTest(Workspace):
                 self.check_program(program, None, LUCKY_PIPED_TYPED,
                                    lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
 
+    @unittest.skipUnless(NASM, "nasm was not found")
     def test_a_service_of_windows_other_than_the_seven_fails_to_link_naming_it(self):
         objects = os.path.join(self.root, "sleeps.o")
         source = os.path.join(self.root, "sleeps.nasm")
         with open(source, "w") as file:
             file.write("extern Sleep\nglobal Main\nsection .text\n"
                        "Main:\n sub rsp, 40\n mov ecx, 1\n call Sleep\n add rsp, 40\n ret\n")
-        run([NASM, "-f", "win64", source, "-o", objects])
-        linked = self.link(objects, os.path.join(self.root, "sleeps"), "Main")
-        self.assertNotEqual(linked.returncode, 0)
-        self.assertRegex(linked.stdout.decode(errors="replace"), r"undefined reference to .Sleep'")
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        for route, assemble, _ in MS_ABI_ROUTES:
+            if route.startswith("nasm"):
+                with self.subTest(route=route):
+                    run(assemble(source, include, objects))
+                    linked = self.link(objects, os.path.join(self.root, "sleeps"), "Main")
+                    self.assertNotEqual(linked.returncode, 0)
+                    self.assertRegex(linked.stdout.decode(errors="replace"),
+                                     r"undefined reference to .Sleep'")
 
+    @unittest.skipUnless(NASM, "nasm was not found")
     def test_programs_of_console_ms_abi_program_through_find_package(self):
         build = self.build("build", f"-DCMAKE_PREFIX_PATH={self.prefix}",
                            source=os.path.join(self.consumer, "ms_abi"))
