@@ -18,6 +18,13 @@ if(NOT WIN32)
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 
+# console::ms_abi, where it is built: its two archives, console-ms-abi.pc
+# and the CMake function that names a program's entry.
+if(TARGET console_ms_abi)
+  list(APPEND installed_targets console_ms_abi console_platform_ms_abi)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/ConsoleMsAbiProgram.cmake DESTINATION ${CONSOLE_CMAKE_DIR})
+endif()
+
 install(TARGETS ${installed_targets} EXPORT consoleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # Beside console.h, the include files for programs in MASM and NASM.
@@ -70,6 +77,12 @@ foreach(pc IN LISTS pc_files)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
 endforeach()
+
+if(TARGET console_ms_abi)
+  list(JOIN CONSOLE_MS_ABI_LINK_OPTIONS " " CONSOLE_MS_ABI_PC_LINK_OPTIONS)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/console-ms-abi.pc.in ${PROJECT_BINARY_DIR}/console-ms-abi.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/console-ms-abi.pc DESTINATION ${pc_dir})
+endif()
 
 # A Windows build installs its toolchain file in share/console, for a
 # consumer to build the way this project does. A build with MSVC's tools

@@ -18,8 +18,7 @@
 ; The name is read into a buffer of 16 bytes: a longer one is cut to 15.
 ; The die is never seeded, so every run rolls the same numbers.
 ;
-; The two targets differ only in their calling conventions, and each
-; difference is marked here:
+; The two conventions differ only in these points, each marked here:
 ; - Arguments go in RCX, RDX on Windows (Microsoft x64), in RDI, RSI on
 ;   Linux (System V): ARG1 and ARG2 name them.
 ; - A call on Windows needs 32 bytes of shadow space at [rsp]; System V
@@ -27,8 +26,9 @@
 ; - GetSigned64's 16-byte result comes back through memory on Windows
 ;   (its address goes in RCX and comes back in RAX), in registers on
 ;   Linux (the value in RAX, errorFlag in DL).
-; - Windows enters a program as a call does, with RSP 8 bytes off a
-;   multiple of 16; Linux enters it with RSP a multiple of 16. Either way
+; - Windows (and console-ms-abi's entry on Linux) enters a program as a
+;   call does, with RSP 8 bytes off a multiple of 16; Linux enters it
+;   with RSP a multiple of 16. Either way
 ;   RSP must be a multiple of 16 at each call.
 ;
 ; Build (docs/assembly.md has the CMake lines):
@@ -40,20 +40,30 @@
 ;             gcc lucky.o -nostartfiles -Wl,--entry=LuckyEntry
 ;               $(pkg-config --libs console) -o lucky
 ;             (with PKG_CONFIG_PATH=<prefix>/lib/pkgconfig)
+;   Linux, the Windows program (console-ms-abi): nasm -f win64, or
+;             nasm -f elf64 -dCONSOLE_MS_ABI, then
+;             cc -o lucky lucky.o -Wl,--defsym=console_entry=LuckyEntry
+;               $(pkg-config --libs console-ms-abi)
 
 %include "console_nasm.inc"
 
 default rel                         ; [label] is RIP-relative
 
-%ifidn __OUTPUT_FORMAT__, win64
+; The convention: CONSOLE_MS_ABI (console_nasm.inc) with -f win64, or
+; with -f elf64 -dCONSOLE_MS_ABI for console-ms-abi on Linux.
+%ifdef CONSOLE_MS_ABI
   %define ARG1 rcx
   %define ARG2 rdx
   ENTRY_OFFSET equ 8                ; RSP at the entry, modulo 16
-  %define CONSTANTS .rdata
-%elifidn __OUTPUT_FORMAT__, elf64
+%else
   %define ARG1 rdi
   %define ARG2 rsi
   ENTRY_OFFSET equ 0
+%endif
+; The sections, by the object format.
+%ifidn __OUTPUT_FORMAT__, win64
+  %define CONSTANTS .rdata
+%elifidn __OUTPUT_FORMAT__, elf64
   %define CONSTANTS .rodata
 %else
   %error "lucky is written for -f win64 and -f elf64"
@@ -114,7 +124,7 @@ LuckyEntry:
 .ask:
         lea     ARG1, [msgPrompt]
         call    PutText
-%ifidn __OUTPUT_FORMAT__, win64
+%ifdef CONSOLE_MS_ABI
         lea     rcx, [rsp + 32]         ; 16 bytes above the shadow space
         call    GetSigned64             ; RAX = RCX as passed
         movzx   edx, byte [rax + Signed64Result.errorFlag]

@@ -39,6 +39,23 @@
 #include <stdbool.h>
 #endif
 
+/* CONSOLE_CALL: the calling convention of the operations (and, in
+ * console_services.h, of the stand-in's kernel services): the platform's
+ * own, unless CONSOLE_MS_ABI is defined, which asks for the Microsoft x64
+ * convention of 64-bit Windows. The library console::ms_abi (pkg-config
+ * console-ms-abi) is built so, for programs written for Windows that run
+ * on Linux; a C or C++ program that links it is compiled with
+ * CONSOLE_MS_ABI as well, which its target and console-ms-abi.pc do. */
+#ifndef CONSOLE_CALL
+#if !defined(CONSOLE_MS_ABI)
+#define CONSOLE_CALL
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CONSOLE_CALL __attribute__((ms_abi))
+#else
+#error "CONSOLE_MS_ABI needs GCC or Clang on x86-64"
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -49,10 +66,10 @@ extern "C" {
 /* Writes the bytes of `text` before its NUL to the console, unchanged, in
  * one console write; an empty text is a write of 0 bytes. An LF in the text
  * goes out as a bare LF: no CR is added. */
-void PutText(const char *text);
+CONSOLE_CALL void PutText(const char *text);
 
 /* Writes the line break CR LF (13, 10) in one console write. */
-void PutNewline(void);
+CONSOLE_CALL void PutNewline(void);
 
 /* ---- Number output ------------------------------------------------------
  */
@@ -60,20 +77,20 @@ void PutNewline(void);
 /* Writes `value` in decimal with a sign always in front: "+" for zero and
  * positive values, "-" for negative ones ("+0", "-9223372036854775808").
  * No blanks, no line break; one console write of 2 to 20 bytes. */
-void PutSigned64(int64_t value);
+CONSOLE_CALL void PutSigned64(int64_t value);
 
 /* Writes `value` as uppercase hexadecimal digits, zero-padded to a fixed
  * width chosen by the operand size `size` in bytes: 1 writes the low 8 bits
  * as 2 digits, 2 the low 16 bits as 4 digits, 4 the low 32 bits as 8
  * digits, and any other size all 64 bits as 16 digits. No prefix, no line
  * break; one console write. */
-void PutHexSized(uint64_t value, uint64_t size);
+CONSOLE_CALL void PutHexSized(uint64_t value, uint64_t size);
 
 /* PutHexSized(value, 4): the low 32 bits as 8 digits ("89ABCDEF"). */
-void PutHex32(uint64_t value);
+CONSOLE_CALL void PutHex32(uint64_t value);
 
 /* PutHexSized(value, 8): all 64 bits as 16 digits ("00000000DEADBEEF"). */
-void PutHex64(uint64_t value);
+CONSOLE_CALL void PutHex64(uint64_t value);
 
 /* ---- Console input ------------------------------------------------------
  */
@@ -100,7 +117,7 @@ void PutHex64(uint64_t value);
  * - A `maxChars` of 0 returns 0 and touches neither the buffer nor the
  *   console. The console reads at most 4294967295 bytes at a time, so a
  *   larger capacity is used as that. */
-uint64_t GetLine(uint64_t maxChars, char *buffer);
+CONSOLE_CALL uint64_t GetLine(uint64_t maxChars, char *buffer);
 
 /* The result of GetSigned64: the value, and whether the line was bad. */
 typedef struct Signed64Result {
@@ -128,28 +145,28 @@ typedef struct Signed64Result {
  *   " <64-bit signed integer overflow>" and CR LF, and gives 0 with
  *   errorFlag set.
  * Nothing is retried: asking again is the caller's choice. */
-Signed64Result GetSigned64(void);
+CONSOLE_CALL Signed64Result GetSigned64(void);
 
 /* ---- Texts --------------------------------------------------------------
  */
 
 /* The number of bytes before the first NUL of `text`. */
-uint64_t TextLength(const char *text);
+CONSOLE_CALL uint64_t TextLength(const char *text);
 
 /* Copies `source` with its NUL to `target`, one byte at a time from the
  * first. No bound is enforced and the size of `target` is not known to
  * it: `target` must have room for TextLength(source) + 1 bytes, or memory
  * after it is overwritten. A target below the source may overlap it; a
  * target inside the source, above its start, is not allowed. */
-void TextCopy(const char *source, char *target);
+CONSOLE_CALL void TextCopy(const char *source, char *target);
 
 /* Compares two texts byte by byte, bytes taken as unsigned values 0-255:
  * negative when `first` sorts before `second`, 0 when they are equal,
  * positive when it sorts after. A text that ends first sorts first. */
-int TextCompare(const char *first, const char *second);
+CONSOLE_CALL int TextCompare(const char *first, const char *second);
 
 /* True exactly for the bytes "0" to "9" (48 to 57). */
-bool IsDecimalDigit(char ch);
+CONSOLE_CALL bool IsDecimalDigit(char ch);
 
 /* ---- Pseudo-random numbers ----------------------------------------------
  */
@@ -157,17 +174,17 @@ bool IsDecimalDigit(char ch);
 /* Steps the generator (state * 214013 + 2531011, modulo 2^64; the state is
  * 1 at load) and returns the new state rotated right by 8 bits. Without
  * seeding every run gives the same sequence. */
-uint64_t NextRandom(void);
+CONSOLE_CALL uint64_t NextRandom(void);
 
 /* NextRandom() modulo `n`: a value from 0 to n - 1. An `n` of 0 is taken
  * as 2^64: the whole result of NextRandom() is returned. Every call steps
  * the generator once, also for n = 1. Unless `n` is a power of two, the
  * smaller values are very slightly more likely. */
-uint64_t RandomBelow(uint64_t n);
+CONSOLE_CALL uint64_t RandomBelow(uint64_t n);
 
 /* Restarts the generator from the milliseconds (0-999) of the current UTC
  * time: one of only 1000 sequences, fine for games, not for secrets. */
-void SeedFromClock(void);
+CONSOLE_CALL void SeedFromClock(void);
 
 #ifdef __cplusplus
 }

@@ -31,6 +31,23 @@
 
 #include <stdint.h>
 
+/* CONSOLE_CALL: the calling convention of the seven services here (and,
+ * in console.h, of the library's operations): the platform's own, unless
+ * CONSOLE_MS_ABI is defined, which asks for the Microsoft x64 convention
+ * of 64-bit Windows. The library console::ms_abi (pkg-config
+ * console-ms-abi) is built so, for programs written for Windows that run
+ * on Linux; a C or C++ program that links it is compiled with
+ * CONSOLE_MS_ABI as well, which its target and console-ms-abi.pc do. */
+#ifndef CONSOLE_CALL
+#if !defined(CONSOLE_MS_ABI)
+#define CONSOLE_CALL
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CONSOLE_CALL __attribute__((ms_abi))
+#else
+#error "CONSOLE_MS_ABI needs GCC or Clang on x86-64"
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -67,14 +84,14 @@ typedef struct SYSTEMTIME {
 
 /* STD_INPUT_HANDLE gives standard input, STD_OUTPUT_HANDLE standard output;
  * any other value gives INVALID_HANDLE_VALUE. */
-HANDLE GetStdHandle(DWORD nStdHandle);
+CONSOLE_CALL HANDLE GetStdHandle(DWORD nStdHandle);
 
 /* Writes all `count` bytes to the output handle, retrying short and
  * interrupted writes and waiting while a non-blocking stream is full, and
  * stores the number written in *written. FALSE when the handle is not the
  * output handle or a write fails; a write to a pipe whose reader has gone
  * ends the process with status 141. */
-BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
+CONSOLE_CALL BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
 
 /* Reads at most `count` characters from the input handle into `bytes` and
  * stores their number in *read. In line-input mode: the rest of an earlier
@@ -82,18 +99,18 @@ BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD writt
  * rest waits for the next read). With line input off: as soon as one
  * character is there. End of input stores 0. FALSE when the handle is not
  * the input handle or reading fails. */
-BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *control);
+CONSOLE_CALL BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *control);
 
 /* Stores the input mode of the input handle in *mode. */
-BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
+CONSOLE_CALL BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
 
 /* Makes `mode` the input mode: only a value, which a read on a terminal
  * turns into its settings while it waits (line input: the line editor or
  * the terminal's line input; echo; processed input: the signal keys). */
-BOOL SetConsoleMode(HANDLE console, DWORD mode);
+CONSOLE_CALL BOOL SetConsoleMode(HANDLE console, DWORD mode);
 
 /* Fills *time with the current time in UTC. */
-void GetSystemTime(LPSYSTEMTIME time);
+CONSOLE_CALL void GetSystemTime(LPSYSTEMTIME time);
 
 /* Ends the process with `status`, first putting back the terminal's
  * settings if they were changed. POSIX keeps the low 8 bits of a status; a
@@ -104,7 +121,7 @@ void GetSystemTime(LPSYSTEMTIME time);
 #else
 _Noreturn
 #endif
-void ExitProcess(UINT status);
+CONSOLE_CALL void ExitProcess(UINT status);
 
 #ifdef __cplusplus
 }

@@ -131,3 +131,13 @@ def lucky(name, entries, echo=False):
             shown += (signed(meaning) + b" = %016X" % (meaning % 2**64) + b", die " +
                       signed(next(rolls)) + b"\r\n")
     return shown + b"Bye, " + kept + b".\r\n"
+
+
+# A run of lucky on pipes, the same for the Windows build under Wine (with
+# the stream services) and for the Windows program built natively with
+# console-ms-abi: the name, the entries typed at the prompt, and the bytes
+# typed (the name's line ends in CR LF, as a Windows program may get it).
+LUCKY_PIPED_NAME = b"Ada"
+LUCKY_PIPED_ENTRIES = [(b"16", 16), (b"x", FORMAT), (b"0", 0)]
+LUCKY_PIPED_TYPED = (LUCKY_PIPED_NAME + b"\r\n" +
+                     b"".join(line + b"\n" for line, _ in LUCKY_PIPED_ENTRIES))

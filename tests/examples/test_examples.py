@@ -17,6 +17,10 @@ GUESS = os.environ.get("GUESS_EXE", "")
 CONVERT = os.environ.get("CONVERT_EXE", "")
 GREET = os.environ.get("GREET_EXE", "")
 LUCKY = os.environ.get("LUCKY_EXE", "")
+# lucky as the Windows program, run natively with console::ms_abi: from
+# nasm -f win64, nasm -f elf64 and llvm-ml, those that are built.
+LUCKY_MS_ABI = [path for path in os.environ.get("LUCKY_MS_ABI_EXES", "").split(":") if path]
+LUCKIES = [path for path in [LUCKY, *LUCKY_MS_ABI] if path]
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
 README_DOC = os.environ.get("README_DOC", "")
 ASSEMBLY_DOC = os.environ.get("ASSEMBLY_DOC", "")
@@ -227,17 +231,21 @@ LUCKY_RUNS = [
 ]
 
 
-@unittest.skipUnless(LUCKY, "not built: nasm was not found, or the build is sanitized")
+@unittest.skipUnless(LUCKIES, "not built: nasm was not found, or the build is sanitized")
 class LuckyTest(unittest.TestCase):
     def test_runs_on_pipes(self):
-        for name, entries in LUCKY_RUNS:
-            with self.subTest(name=name):
-                typed = b"".join(line + b"\n" for line in [name] + [line for line, _ in entries])
-                result = run_piped([LUCKY], typed if name else b"")
-                self.assertEqual(result.stdout, lucky(name, entries + [(b"", 0)]))
-                self.assertEqual(result.stderr, b"")
-                self.assertEqual(result.returncode, 0)
+        # The System V build and the Windows program's builds alike.
+        for program in LUCKIES:
+            for name, entries in LUCKY_RUNS:
+                with self.subTest(program=os.path.basename(program), name=name):
+                    typed = b"".join(line + b"\n"
+                                     for line in [name] + [line for line, _ in entries])
+                    result = run_piped([program], typed if name else b"")
+                    self.assertEqual(result.stdout, lucky(name, entries + [(b"", 0)]))
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.returncode, 0)
 
+    @unittest.skipUnless(LUCKY, "not built: nasm was not found, or the build is sanitized")
     def test_entered_at_lucky_entry_with_no_c_runtime_start_up(self):
         check_entered_at(self, LUCKY, "LuckyEntry")
 
@@ -273,12 +281,15 @@ class TranscriptTest(unittest.TestCase):
             with self.subTest(program=name):
                 self.replay(name, rows)
 
-    @unittest.skipUnless(LUCKY, "lucky is not built")
+    @unittest.skipUnless(LUCKIES, "lucky is not built")
     def test_session_in_the_assembly_guide_is_what_the_program_shows(self):
+        # By each build of lucky, the Windows program's included.
         with open(ASSEMBLY_DOC) as file:
             found = sessions(file.read())
         self.assertEqual(sorted(found), sorted(ASSEMBLY_PROGRAMS))
-        self.replay("lucky", found["lucky"], LUCKY)
+        for program in LUCKIES:
+            with self.subTest(program=os.path.basename(program)):
+                self.replay("lucky", found["lucky"], program)
 
     def test_session_in_the_readme_is_what_the_program_shows(self):
         with open(README_DOC) as file:

@@ -48,6 +48,11 @@ EXIT_STATUS = 7
 # for that line: the number, with no language or version before it.
 ASM_SHOWN = b"number? -42 = FFFFFFFFFFFFFFD6 ok\r\n"
 NASM = os.environ.get("NASM", "")
+LLVM_ML = os.environ.get("LLVM_ML", "")
+# Whether this build has console::ms_abi (x86-64, a compiler that knows
+# the Microsoft x64 convention).
+MS_ABI = os.environ.get("MS_ABI") == "1"
+EXAMPLES = os.path.join(SOURCE_DIR, "examples")
 
 INSTALLED_FILES = {
     "include/console.h",
@@ -70,6 +75,14 @@ INSTALLED_FILES = {
     "share/doc/console/docs/performance.md",
     "share/doc/console/docs/reliability.md",
 }
+MS_ABI_FILES = {
+    "lib/libconsole_ms_abi.a",
+    "lib/libconsole_platform_ms_abi.a",
+    "lib/pkgconfig/console-ms-abi.pc",
+    "lib/cmake/console/ConsoleMsAbiProgram.cmake",
+}
+if MS_ABI:
+    INSTALLED_FILES |= MS_ABI_FILES
 
 # Programs with a namesake of a library operation (tests/consumer/namesake.c,
 # compiled with -DOWN_<name>): what each reads, and what it shows when it
@@ -214,10 +227,11 @@ class PackageFilesTest(Workspace):
         targets = self.cmake_files()["consoleTargets.cmake"]
         # In any order: the order of the export is nothing a user sees.
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
-        self.assertEqual(sorted(created), [("console::console", "STATIC"),
-                                           ("console::platform", "STATIC"),
-                                           ("console::platform_headers", "INTERFACE"),
-                                           ("console::streams", "INTERFACE")])
+        expected = [("console::console", "STATIC"), ("console::platform", "STATIC"),
+                    ("console::platform_headers", "INTERFACE"), ("console::streams", "INTERFACE")]
+        if MS_ABI:
+            expected += [("console::ms_abi", "STATIC"), ("console::platform_ms_abi", "STATIC")]
+        self.assertEqual(sorted(created), sorted(expected))
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
                             targets, re.S).group(1)
@@ -234,10 +248,12 @@ class PackageFilesTest(Workspace):
         # The project's warning and sanitizer settings, and paths of this
         # build or its sources, are nothing a user of the package should get.
         for name, text in self.cmake_files().items():
-            for word in ("console_warnings", "console_sanitize", "console_objects", "-W",
-                         "-fsanitize", SOURCE_DIR, BUILD_DIR):
+            # A warning option is "-W" and its name; "-Wl," passes an
+            # option to the linker.
+            for word in ("console_warnings", "console_sanitize", "console_objects",
+                         r"-W(?!l,)", "-fsanitize", SOURCE_DIR, BUILD_DIR):
                 with self.subTest(file=name, word=word):
-                    self.assertNotIn(word, text)
+                    self.assertNotRegex(text, word if word.startswith("-W") else re.escape(word))
 
 
     def test_pkg_config_names_the_library_and_the_stand_in(self):
@@ -329,6 +345,82 @@ class NasmConsumerTest(Workspace):
         run([CC, objects, "-nostartfiles", "-Wl,--entry=ConsumerEntry", "-o", program,
              *self.pkg_config("--libs")])
         self.check_program(program, None, shown=ASM_SHOWN)
+
+
+# The routes from a program written for 64-bit Windows to an object that
+# console-ms-abi links on Linux: (route, the assembler's command for
+# source, include folder and object, the example lucky's source).
+MS_ABI_ROUTES = [
+    ("nasm -f win64", lambda source, include, out: [NASM, "-f", "win64", f"-I{include}/", source,
+                                                    "-o", out], "lucky.nasm"),
+    ("nasm -f elf64", lambda source, include, out: [NASM, "-f", "elf64", "-dCONSOLE_MS_ABI",
+                                                    f"-I{include}/", source, "-o", out],
+     "lucky.nasm"),
+    ("llvm-ml", lambda source, include, out: [LLVM_ML, "-m64", "-I", include, "/c", "/Fo", out,
+                                              source], "lucky_masm.asm"),
+]
+
+
+@unittest.skipUnless(MS_ABI, "this build has no console::ms_abi")
+class MsAbiTest(Workspace):
+    """Programs written for 64-bit Windows, built on Linux against
+    console::ms_abi: by the documented line with console-ms-abi.pc, and
+    with console_ms_abi_program() through find_package
+    (tests/consumer/ms_abi)."""
+
+    def link(self, objects, program, entry):
+        """The documented link line; returns the CompletedProcess."""
+        return subprocess.run([CC, "-o", program, objects, f"-Wl,--defsym=console_entry={entry}",
+                               *self.pkg_config("--libs", package="console-ms-abi")],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def test_lucky_by_each_route_shows_on_pipes_what_the_windows_build_shows(self):
+        # The same run and bytes as the Windows build's under Wine
+        # (tests/windows/test_examples_under_wine.py).
+        from expected import LUCKY_PIPED_ENTRIES, LUCKY_PIPED_NAME, LUCKY_PIPED_TYPED, lucky
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        for route, assemble, source in MS_ABI_ROUTES:
+            with self.subTest(route=route):
+                if not (LLVM_ML if route == "llvm-ml" else NASM):
+                    self.skipTest(f"{route}: the assembler was not found")
+                objects = os.path.join(self.root, "lucky.o")
+                program = os.path.join(self.root, "lucky")
+                run(assemble(os.path.join(EXAMPLES, source), include, objects))
+                linked = self.link(objects, program, "LuckyEntry")
+                self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
+                # GNU ld warns of an executable stack for an object with no note.
+                self.assertEqual(linked.stdout, b"")
+                self.check_program(program, None, LUCKY_PIPED_TYPED,
+                                   lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
+
+    @unittest.skipUnless(NASM, "nasm was not found")
+    def test_a_service_of_windows_other_than_the_seven_fails_to_link_naming_it(self):
+        objects = os.path.join(self.root, "sleeps.o")
+        source = os.path.join(self.root, "sleeps.nasm")
+        with open(source, "w") as file:
+            file.write("extern Sleep\nglobal Main\nsection .text\n"
+                       "Main:\n sub rsp, 40\n mov ecx, 1\n call Sleep\n add rsp, 40\n ret\n")
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        for route, assemble, _ in MS_ABI_ROUTES:
+            if route.startswith("nasm"):
+                with self.subTest(route=route):
+                    run(assemble(source, include, objects))
+                    linked = self.link(objects, os.path.join(self.root, "sleeps"), "Main")
+                    self.assertNotEqual(linked.returncode, 0)
+                    self.assertRegex(linked.stdout.decode(errors="replace"),
+                                     r"undefined reference to .Sleep'")
+
+    @unittest.skipUnless(NASM, "nasm was not found")
+    def test_programs_of_console_ms_abi_program_through_find_package(self):
+        build = self.build("build", f"-DCMAKE_PREFIX_PATH={self.prefix}",
+                           source=os.path.join(self.consumer, "ms_abi"))
+        # Each of the fifteen operations keeps what the Microsoft x64
+        # convention keeps for its caller: the program checks that itself.
+        self.check_program(os.path.join(build, "registers"), None, b"line\n-42\n",
+                           b"text \r\n-5AB89ABCDEF0123456789ABCDEF\r\n"
+                           b"all kept: line +4 +0 +1 -42\r\n", status=0)
+        # A return from the entry ends the process with EAX as its status.
+        self.check_program(os.path.join(build, "returns"), None, b"", b"returning\r\n", status=3)
 
 
 class SubdirectoryTest(Workspace):

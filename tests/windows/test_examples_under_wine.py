@@ -7,7 +7,8 @@ import unittest
 
 from cases import FORMAT, OVERFLOW
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GUESS_INTRO, GUESS_PROMPT,
-                      addition, answers_to, conversion, greeting, lucky)
+                      LUCKY_PIPED_ENTRIES, LUCKY_PIPED_NAME, LUCKY_PIPED_TYPED, addition,
+                      answers_to, conversion, greeting, lucky)
 from wine import (OBJDUMP, SERVICES, Pane, imports, keep_wine_server, render, run_on_pipes,
                   symbols, tool)
 
@@ -90,10 +91,8 @@ class ExamplesUnderWineTest(unittest.TestCase):
     @unittest.skipUnless(LUCKY_STREAMS, "not built: no stream services, or no assembler")
     def test_lucky_with_the_stream_services_on_pipes(self):
         keep_wine_server()
-        entries = [(b"16", 16), (b"x", FORMAT), (b"0", 0)]
-        typed = b"Ada\r\n" + b"".join(line + b"\n" for line, _ in entries)
-        status, out = run_on_pipes([LUCKY_STREAMS], typed)
-        self.assertEqual(out, lucky(b"Ada", entries))
+        status, out = run_on_pipes([LUCKY_STREAMS], LUCKY_PIPED_TYPED)
+        self.assertEqual(out, lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES))
         self.assertEqual(status, 0)
 
     def test_greet_cuts_the_name_and_starts_the_next_line_afresh(self):
