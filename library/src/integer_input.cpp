@@ -18,17 +18,11 @@ template <uint64_t size> Signed64Result Fail(const char (&message)[size]) {
     return Signed64Result{0, true};
 }
 
-// Converts the first `length` characters of `text` (NUL-terminated after
-// them). The magnitude is gathered as an unsigned number and checked
-// against the limit of its sign before each step, so nothing overflows.
-Signed64Result ScanSigned64(uint64_t length, const char *text) {
-    if (length == 0)
-        return Signed64Result{0, false};
-    while (*text == ' ' || *text == '\t') {
-        ++text;
-        if (--length == 0)
-            return Signed64Result{0, false};
-    }
+// Converts the number at `text`, past any blanks, whose line does not end
+// before it: a sign, then digits up to the first byte that is not one.
+// The magnitude is gathered as an unsigned number and checked against the
+// limit of its sign before each step, so nothing overflows.
+Signed64Result ScanNumber(const char *text) {
     bool negative = false;
     if (*text == '-' || *text == '+') {
         negative = *text == '-';
@@ -55,9 +49,38 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
     return Signed64Result{static_cast<int64_t>(value), false};
 }
 
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+// Converts the first `length` characters of `text` (NUL-terminated after
+// them): a line of blanks alone, or none, is 0.
+Signed64Result ScanSigned64(uint64_t length, const char *text) {
+    uint64_t i = 0;
+    while (i != length && IsBlank(text[i]))
+        ++i;
+    if (i == length)
+        return Signed64Result{0, false};
+    return ScanNumber(text + i);
+}
+
 } // namespace
 
 extern "C" Signed64Result GetSigned64(void) {
-    const uint64_t count = console_detail::GetLine(CONSOLE_INTEGER_LINE_CAPACITY, lineBuffer);
-    return ScanSigned64(count, lineBuffer);
+    const uint64_t capacity = CONSOLE_INTEGER_LINE_CAPACITY;
+    const uint64_t count = console_detail::ReadInput(lineBuffer, capacity);
+    if (count == 0 || lineBuffer[count - 1] != '\n')
+        return ScanSigned64(console_detail::EndLine(count, capacity, lineBuffer), lineBuffer);
+
+    // The usual line, read whole up to its LF, is converted in place: the
+    // line ends at its first LF, or at a CR just before it, and the blanks,
+    // the sign and the digits hold neither, so the bytes where the scan
+    // stops tell whether the line ended there; everywhere else the LF or
+    // CR stops it as the NUL after a cut line would.
+    const char *text = lineBuffer;
+    while (IsBlank(*text))
+        ++text;
+    if (*text == '\n' || (*text == '\r' && text[1] == '\n'))
+        return Signed64Result{0, false};
+    return ScanNumber(text);
 }

@@ -24,6 +24,7 @@ namespace console_detail {
 // program fails to link with an error that names the clash instead of
 // taking the library's place.
 uint64_t GetLine(uint64_t maxChars, char *buffer);
+uint64_t EndLine(uint64_t count, uint64_t capacity, char *buffer);
 uint64_t TextLength(const char *text);
 void PutHexSized(uint64_t value, uint64_t size);
 uint64_t NextRandom();
@@ -56,6 +57,19 @@ inline void WriteText(const char *text, uint64_t length) {
         WriteConsoleA(outputHandle, text, static_cast<DWORD>(length), &charsWritten, nullptr);
     else
         WriteLong(text, length);
+}
+
+// One console read of at most `capacity` bytes (1 to maxConsoleCount)
+// into `buffer`, obtaining the handles on first use: the number of bytes
+// read, 0 at the end of input or when the read fails. GetLine's read;
+// integer input makes it itself, so that the usual line, which ends in
+// its LF, is looked at only once.
+inline uint64_t ReadInput(char *buffer, uint64_t capacity) {
+    if (consoleReady == 0)
+        OpenConsoleHandles();
+    DWORD reported = 0;
+    ReadConsoleA(inputHandle, buffer, static_cast<DWORD>(capacity), &reported, nullptr);
+    return reported < capacity ? reported : capacity;
 }
 
 // True exactly for the bytes "0" to "9"; the public IsDecimalDigit is this
