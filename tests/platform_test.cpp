@@ -233,9 +233,7 @@ TEST(ReadConsoleA, LineInputOnAPipeHandsOverLinesEndingInCrLf) {
     const std::string y(70000, 'y');
     const std::string q(65535, 'q');
     // Lines of every length from 0 to 20, each ending in LF and in CR LF,
-    // handed over whole: shorter and longer than the 8 bytes that the
-    // search for a line's LF and the copy take at once, with the LF at
-    // every place among them.
+    // handed over whole.
     std::string lines;
     std::vector<DWORD> roomy;
     std::vector<std::string> linesOut;

@@ -99,62 +99,11 @@ template <class Source> class LineDiscipline {
         return static_cast<int64_t>(end);
     }
 
-    // Eight bytes as one word, the first in its lowest byte: a plain
-    // expression that compilers make one load.
-    static uint64_t LoadWord(const unsigned char *from) {
-        return uint64_t{from[0]} | uint64_t{from[1]} << 8 | uint64_t{from[2]} << 16 |
-               uint64_t{from[3]} << 24 | uint64_t{from[4]} << 32 | uint64_t{from[5]} << 40 |
-               uint64_t{from[6]} << 48 | uint64_t{from[7]} << 56;
-    }
-
-    // Stores the four lowest bytes of `word` at `to`.
-    static void StoreQuarter(unsigned char *to, uint64_t word) {
-        to[0] = static_cast<unsigned char>(word);
-        to[1] = static_cast<unsigned char>(word >> 8);
-        to[2] = static_cast<unsigned char>(word >> 16);
-        to[3] = static_cast<unsigned char>(word >> 24);
-    }
-
-    // Stores the `count` lowest bytes of `word` (at most 8) at `to`, in two
-    // stores of a fixed size that overlap where `count` is not that size:
-    // no loop over the bytes.
-    static void StoreBytes(unsigned char *to, uint64_t word, DWORD count) {
-        if (count >= 4) {
-            StoreQuarter(to, word);
-            StoreQuarter(to + count - 4, word >> (8 * (count - 4)));
-        } else if (count >= 2) {
-            to[0] = static_cast<unsigned char>(word);
-            to[1] = static_cast<unsigned char>(word >> 8);
-            to[count - 1] = static_cast<unsigned char>(word >> (8 * (count - 1)));
-        } else if (count == 1) {
-            to[0] = static_cast<unsigned char>(word);
-        }
-    }
-
     // Copies the bytes at `from` before the first LF among `count` to `to`
     // and returns their number: the LF's offset, or `count` when there is
-    // none. Looks at eight bytes at a time, each byte once. In
-    // x = word ^ LFs, a byte is 0 where the word has an LF; (x - ones) & ~x
-    // then has the high bit of that byte set and of no byte below it, since
-    // a borrow runs upwards only from a byte that is 0. The lowest such bit
-    // gives the LF's place in the word, and the bytes before it are stored
-    // from the word already loaded.
+    // none. One pass: each byte is looked at once, as it is copied.
     static DWORD CopyToLF(unsigned char *to, const unsigned char *from, DWORD count) {
-        const uint64_t ones = 0x0101010101010101u;
         DWORD i = 0;
-        for (; count - i >= 8; i += 8) {
-            const uint64_t word = LoadWord(from + i);
-            const uint64_t x = word ^ (ones * '\n');
-            const uint64_t lfs = (x - ones) & ~x & (ones << 7);
-            if (lfs != 0) {
-                // Below the lowest bit set: a 1 in each byte before the LF.
-                const uint64_t below = ((lfs & (0 - lfs)) >> 7) - 1;
-                const DWORD before = static_cast<DWORD>(((below & ones) * ones) >> 56);
-                StoreBytes(to + i, word, before);
-                return i + before;
-            }
-            StoreBytes(to + i, word, 8);
-        }
         for (; i < count && from[i] != '\n'; ++i)
             to[i] = from[i];
         return i;
