@@ -53,34 +53,32 @@ bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t';
 }
 
-// Converts the first `length` characters of `text` (NUL-terminated after
-// them): a line of blanks alone, or none, is 0.
-Signed64Result ScanSigned64(uint64_t length, const char *text) {
-    uint64_t i = 0;
-    while (i != length && IsBlank(text[i]))
-        ++i;
-    if (i == length)
-        return Signed64Result{0, false};
-    return ScanNumber(text + i);
-}
-
 } // namespace
 
+// A line of blanks alone, or none, is 0 with no error; otherwise the
+// number after the blanks is converted.
 extern "C" Signed64Result GetSigned64(void) {
     const uint64_t capacity = CONSOLE_INTEGER_LINE_CAPACITY;
     const uint64_t count = console_detail::ReadInput(lineBuffer, capacity);
-    if (count == 0 || lineBuffer[count - 1] != '\n')
-        return ScanSigned64(console_detail::EndLine(count, capacity, lineBuffer), lineBuffer);
-
-    // The usual line, read whole up to its LF, is converted in place: the
-    // line ends at its first LF, or at a CR just before it, and the blanks,
-    // the sign and the digits hold neither, so the bytes where the scan
-    // stops tell whether the line ended there; everywhere else the LF or
-    // CR stops it as the NUL after a cut line would.
     const char *text = lineBuffer;
-    while (IsBlank(*text))
-        ++text;
-    if (*text == '\n' || (*text == '\r' && text[1] == '\n'))
-        return Signed64Result{0, false};
+    if (count != 0 && lineBuffer[count - 1] == '\n') {
+        // The usual line, read whole up to its LF, is looked at in place:
+        // it ends at its first LF, or at a CR just before it, and the
+        // blanks, the sign and the digits hold neither, so the bytes where
+        // a scan stops tell whether the line ended there; elsewhere the LF
+        // or CR stops the digits as the NUL after a cut line would.
+        while (IsBlank(*text))
+            ++text;
+        if (*text == '\n' || (*text == '\r' && text[1] == '\n'))
+            return Signed64Result{0, false};
+    } else {
+        // Any other read is made a line as GetLine makes it: NUL-terminated
+        // after its `length` characters.
+        const char *const end = lineBuffer + console_detail::EndLine(count, capacity, lineBuffer);
+        while (text != end && IsBlank(*text))
+            ++text;
+        if (text == end)
+            return Signed64Result{0, false};
+    }
     return ScanNumber(text);
 }
