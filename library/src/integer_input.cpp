@@ -72,8 +72,7 @@ extern "C" Signed64Result GetSigned64(void) {
         if (*text == '\n' || (*text == '\r' && text[1] == '\n'))
             return Signed64Result{0, false};
     } else {
-        // Any other read is made a line as GetLine makes it: NUL-terminated
-        // after its `length` characters.
+        // Any other read is made the line GetLine would give.
         const char *const end = lineBuffer + console_detail::EndLine(count, capacity, lineBuffer);
         while (text != end && IsBlank(*text))
             ++text;

@@ -24,7 +24,6 @@ namespace console_detail {
 // program fails to link with an error that names the clash instead of
 // taking the library's place.
 uint64_t GetLine(uint64_t maxChars, char *buffer);
-uint64_t EndLine(uint64_t count, uint64_t capacity, char *buffer);
 uint64_t TextLength(const char *text);
 void PutHexSized(uint64_t value, uint64_t size);
 uint64_t NextRandom();
@@ -71,6 +70,12 @@ inline uint64_t ReadInput(char *buffer, uint64_t capacity) {
     ReadConsoleA(inputHandle, buffer, static_cast<DWORD>(capacity), &reported, nullptr);
     return reported < capacity ? reported : capacity;
 }
+
+// Makes the `count` bytes that ReadInput stored in `buffer` (of at most
+// `capacity`) the line GetLine gives: cut at its first LF and at a CR
+// before it, NUL-terminated; in line input the rest of a line too long
+// for the buffer is read and thrown away. Returns the line's length.
+uint64_t EndLine(uint64_t count, uint64_t capacity, char *buffer);
 
 // True exactly for the bytes "0" to "9"; the public IsDecimalDigit is this
 // test. Inline, so that integer input's digit loop makes no call per digit.

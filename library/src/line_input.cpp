@@ -43,8 +43,6 @@ uint64_t console_detail::GetLine(uint64_t maxChars, char *buffer) {
     return EndLine(ReadInput(buffer, capacity), capacity, buffer);
 }
 
-// Makes the `count` bytes that one console read of at most `capacity`
-// stored in `buffer` the line GetLine gives, and returns its length.
 uint64_t console_detail::EndLine(uint64_t count, uint64_t capacity, char *buffer) {
     // End of input: an empty text.
     if (count == 0) {
