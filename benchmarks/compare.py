@@ -230,8 +230,8 @@ def main():
                 ("from_chars", [program(build, "sum_from_chars")]),
                 ("cin", [program(build, "sum_cin")]),
             ])
-        for peer, limit, what in (("from_chars", 1.6, "read(2) + std::from_chars"),
-                                  ("cin", 0.7, "std::cin >> (sync off)")):
+        for peer, limit, what in (("from_chars", 1.4, "read(2) + memchr + std::from_chars"),
+                                  ("cin", 0.6, "std::cin >> (sync off)")):
             ratio = statistics.median(round_ratios(rounds_list, "console", peer))
             rows.append((f"Sum of 1,000,000 piped integers, GetSigned64 vs {what}",
                          fmt_ns(statistics.median(per["console"])), peer,

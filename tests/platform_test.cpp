@@ -232,17 +232,18 @@ TEST(ReadConsoleA, ClosedInputFailsWithoutACount) {
 TEST(ReadConsoleA, LineInputOnAPipeHandsOverLinesEndingInCrLf) {
     const std::string y(70000, 'y');
     const std::string q(65535, 'q');
-    // Lines of every length from 0 to 20, handed over whole: shorter and
-    // longer than the 16 bytes that the search for a line's LF and the copy
-    // take at once.
+    // Lines of every length from 0 to 20, each ending in LF and in CR LF,
+    // handed over whole.
     std::string lines;
     std::vector<DWORD> roomy;
     std::vector<std::string> linesOut;
     for (std::size_t n = 0; n <= 20; ++n) {
-        const std::string line = std::string("0123456789abcdefghijk").substr(0, n);
-        lines += line + (n % 2 ? "\r\n" : "\n");
-        roomy.push_back(80);
-        linesOut.push_back(line + "\r\n");
+        for (const char *ending : {"\n", "\r\n"}) {
+            const std::string line = std::string("0123456789abcdefghijk").substr(0, n);
+            lines += line + ending;
+            roomy.push_back(80);
+            linesOut.push_back(line + "\r\n");
+        }
     }
     const struct {
         std::string input;
@@ -264,7 +265,7 @@ TEST(ReadConsoleA, LineInputOnAPipeHandsOverLinesEndingInCrLf) {
         {q + "\n", {65536, 3}, {q + "\r", "\n"}},
         {lines, roomy, linesOut},
         // With a line before them, so that they are already buffered: an
-        // LF among the first 16 bytes but past the room for the line's CR
+        // LF within the bytes searched but past the room for the line's CR
         // LF, one just within it, and one just past the bytes searched.
         {"x\n0123456789abcd\nx\n", {15, 15, 15, 15}, {"x\r\n", "0123456789abcd\r", "\n", "x\r\n"}},
         {"x\n0123456789abc\n", {15, 15}, {"x\r\n", "0123456789abc\r\n"}},

@@ -18,17 +18,11 @@ template <uint64_t size> Signed64Result Fail(const char (&message)[size]) {
     return Signed64Result{0, true};
 }
 
-// Converts the first `length` characters of `text` (NUL-terminated after
-// them). The magnitude is gathered as an unsigned number and checked
-// against the limit of its sign before each step, so nothing overflows.
-Signed64Result ScanSigned64(uint64_t length, const char *text) {
-    if (length == 0)
-        return Signed64Result{0, false};
-    while (*text == ' ' || *text == '\t') {
-        ++text;
-        if (--length == 0)
-            return Signed64Result{0, false};
-    }
+// Converts the number at `text`, past any blanks, whose line does not end
+// before it: a sign, then digits up to the first byte that is not one.
+// The magnitude is gathered as an unsigned number and checked against the
+// limit of its sign before each step, so nothing overflows.
+Signed64Result ScanNumber(const char *text) {
     bool negative = false;
     if (*text == '-' || *text == '+') {
         negative = *text == '-';
@@ -55,9 +49,35 @@ Signed64Result ScanSigned64(uint64_t length, const char *text) {
     return Signed64Result{static_cast<int64_t>(value), false};
 }
 
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
 } // namespace
 
+// A line of blanks alone, or none, is 0 with no error; otherwise the
+// number after the blanks is converted.
 extern "C" Signed64Result GetSigned64(void) {
-    const uint64_t count = console_detail::GetLine(CONSOLE_INTEGER_LINE_CAPACITY, lineBuffer);
-    return ScanSigned64(count, lineBuffer);
+    const uint64_t capacity = CONSOLE_INTEGER_LINE_CAPACITY;
+    const uint64_t count = console_detail::ReadInput(lineBuffer, capacity);
+    const char *text = lineBuffer;
+    if (count != 0 && lineBuffer[count - 1] == '\n') {
+        // The usual line, read whole up to its LF, is looked at in place:
+        // it ends at its first LF, or at a CR just before it, and the
+        // blanks, the sign and the digits hold neither, so the bytes where
+        // a scan stops tell whether the line ended there; elsewhere the LF
+        // or CR stops the digits as the NUL after a cut line would.
+        while (IsBlank(*text))
+            ++text;
+        if (*text == '\n' || (*text == '\r' && text[1] == '\n'))
+            return Signed64Result{0, false};
+    } else {
+        // Any other read is made the line GetLine would give.
+        const char *const end = lineBuffer + console_detail::EndLine(count, capacity, lineBuffer);
+        while (text != end && IsBlank(*text))
+            ++text;
+        if (text == end)
+            return Signed64Result{0, false};
+    }
+    return ScanNumber(text);
 }

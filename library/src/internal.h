@@ -58,6 +58,25 @@ inline void WriteText(const char *text, uint64_t length) {
         WriteLong(text, length);
 }
 
+// One console read of at most `capacity` bytes (1 to maxConsoleCount)
+// into `buffer`, obtaining the handles on first use: the number of bytes
+// read, 0 at the end of input or when the read fails. GetLine's read;
+// integer input makes it itself, so that the usual line, which ends in
+// its LF, is looked at only once.
+inline uint64_t ReadInput(char *buffer, uint64_t capacity) {
+    if (consoleReady == 0)
+        OpenConsoleHandles();
+    DWORD reported = 0;
+    ReadConsoleA(inputHandle, buffer, static_cast<DWORD>(capacity), &reported, nullptr);
+    return reported < capacity ? reported : capacity;
+}
+
+// Makes the `count` bytes that ReadInput stored in `buffer` (of at most
+// `capacity`) the line GetLine gives: cut at its first LF and at a CR
+// before it, NUL-terminated; in line input the rest of a line too long
+// for the buffer is read and thrown away. Returns the line's length.
+uint64_t EndLine(uint64_t count, uint64_t capacity, char *buffer);
+
 // True exactly for the bytes "0" to "9"; the public IsDecimalDigit is this
 // test. Inline, so that integer input's digit loop makes no call per digit.
 inline bool IsDecimalDigit(char ch) {

@@ -39,14 +39,11 @@ void DiscardRestOfLine() {
 uint64_t console_detail::GetLine(uint64_t maxChars, char *buffer) {
     if (maxChars == 0)
         return 0;
-    if (consoleReady == 0)
-        OpenConsoleHandles();
-    const DWORD capacity =
-        static_cast<DWORD>(maxChars < maxConsoleCount ? maxChars : maxConsoleCount);
-    DWORD reported = 0;
-    ReadConsoleA(inputHandle, buffer, capacity, &reported, nullptr);
-    const uint64_t count = reported < capacity ? reported : capacity;
+    const uint64_t capacity = maxChars < maxConsoleCount ? maxChars : maxConsoleCount;
+    return EndLine(ReadInput(buffer, capacity), capacity, buffer);
+}
 
+uint64_t console_detail::EndLine(uint64_t count, uint64_t capacity, char *buffer) {
     // End of input: an empty text.
     if (count == 0) {
         buffer[0] = '\0';

@@ -99,12 +99,14 @@ template <class Source> class LineDiscipline {
         return static_cast<int64_t>(end);
     }
 
-    // The first LF among `count` bytes from `from`, or null.
-    static const unsigned char *FindLF(const unsigned char *from, DWORD count) {
-        for (DWORD i = 0; i < count; ++i)
-            if (from[i] == '\n')
-                return from + i;
-        return nullptr;
+    // Copies the bytes at `from` before the first LF among `count` to `to`
+    // and returns their number: the LF's offset, or `count` when there is
+    // none. One pass: each byte is looked at once, as it is copied.
+    static DWORD CopyToLF(unsigned char *to, const unsigned char *from, DWORD count) {
+        DWORD i = 0;
+        for (; i < count && from[i] != '\n'; ++i)
+            to[i] = from[i];
+        return i;
     }
 
     static void Copy(unsigned char *to, const unsigned char *from, DWORD count) {
@@ -147,21 +149,20 @@ template <class Source> class LineDiscipline {
                 continue;
             }
             // The bytes before the line's LF, as many as there are
-            // buffered and fit, go over as they are, in one copy.
+            // buffered and fit, go over as they are, copied as the LF is
+            // looked for.
             const unsigned char *from = buffer + start;
             const DWORD buffered = end - start;
             const DWORD room = count - n;
             const DWORD scan = buffered < room ? buffered : room;
-            const unsigned char *lf = FindLF(from, scan);
-            const DWORD run = lf != nullptr ? static_cast<DWORD>(lf - from) : scan;
+            const DWORD run = CopyToLF(out + n, from, scan);
             if (run > 0) {
-                Copy(out + n, from, run);
                 n += run;
                 start += run;
                 inLine = true;
                 lastWasCR = from[run - 1] == '\r';
             }
-            if (lf == nullptr)
+            if (run == scan)
                 continue;
             // The LF, found within the room left: it goes out as CR LF
             // unless a CR came just before it.
