@@ -208,6 +208,9 @@ def process_state(pid):
 READ, POLL, PPOLL = 0, 7, 271
 # A terminal's line editor waits for a key in poll, a plain read in read.
 WAITS = [READ, POLL, PPOLL]
+# The line editor waits for a key this long at a time (a wait for the rest
+# of an escape sequence is shorter).
+KEY_WAIT_MS = 1000
 
 
 def waiting_in(pid, calls):

@@ -35,9 +35,9 @@ class LineEditing(unittest.TestCase):
         return term
 
     def waits_for_a_key(self, term):
-        """The program waits for input: the editor with no deadline (ppoll
-        with no time given, not the short wait that follows an Esc), or a
-        plain read."""
+        """The program waits for input: the editor for a key (poll with
+        its long wait, not the short one that follows an Esc), or a plain
+        read."""
         try:
             with open(f"/proc/{term.proc.pid}/syscall") as syscall:
                 call = syscall.read().split()
@@ -46,7 +46,8 @@ class LineEditing(unittest.TestCase):
         if not support.waiting_in(term.proc.pid, support.WAITS):
             return False
         return len(call) > 3 and (call[0] == str(support.READ) or
-                                  (call[0] == str(support.PPOLL) and int(call[3], 16) == 0))
+                                  (call[0] == str(support.POLL) and
+                                   int(call[3], 16) >= support.KEY_WAIT_MS))
 
     def type_keys(self, term, keys):
         """Types each key once the editor waits for one, as a person types."""

@@ -30,14 +30,18 @@ class TerminalOwnership(unittest.TestCase):
         self.addCleanup(term.kill)
         return term
 
-    def test_line_input_off_hands_over_a_burst_with_nothing_discarded(self):
-        # An arrow key is three bytes; a read for two keeps one of them. With
-        # line input off there is no typed line to discard, so the next read
-        # gets what is left, and Enter (a CR) is never needed.
-        term = self.start([DRIVER, "mode:0", "bytes:2", "bytes:2", "mode:7"])
+    def test_line_input_off_gives_no_bytes_for_a_key_with_no_character(self):
+        # As on Windows: an arrow key is read whole and gives nothing, after
+        # a key in the same burst and before one; a lone Esc is a character.
+        # With line input off Enter (a CR) is never needed.
+        term = self.start([DRIVER, "mode:0", "bytes:2", "bytes:2", "bytes:2", "mode:7"])
         term.wait_for_flag(termios.ICANON, on=False)
-        term.type(b"\x1b[A")
-        term.expect(b"bytes +1 1B\r\nbytes +1 41\r\n")
+        term.type(b"a\x1b[A")
+        term.expect(b"bytes +1 61\r\n")
+        term.type(b"\x1b[1;5D\x1bOPb")
+        term.expect(b"bytes +1 62\r\n")
+        term.type(b"\x1b")
+        term.expect(b"bytes +1 1B\r\n")
         self.assertEqual(term.finish(), 0)
 
     def test_a_signal_that_ends_the_process_during_a_read_puts_the_terminal_back(self):
