@@ -1,12 +1,13 @@
 """Line editing on a terminal: keys typed one at a time, as a person types
 them, on a pseudo-terminal; the line the program receives and the screen
 the user sees, read with a terminal emulator (pyte)."""
+import os
 import re
 import termios
 import unittest
 
 import support
-from editing_keys import TABLE, posix_bytes
+from editing_keys import DOCUMENTED, TABLE, posix_bytes
 from support import DRIVER, Terminal, reads_done, wait_until
 
 try:
@@ -14,16 +15,33 @@ try:
 except ImportError:  # the tests say so rather than pass
     pyte = None
 
-LEFT, RIGHT, UP, DOWN = b"\x1b[D", b"\x1b[C", b"\x1b[A", b"\x1b[B"
-HOME, END, INSERT, DELETE = b"\x1b[H", b"\x1b[F", b"\x1b[2~", b"\x1b[3~"
-PAGE_UP, PAGE_DOWN, F8 = b"\x1b[5~", b"\x1b[6~", b"\x1b[19~"
-CTRL_LEFT, CTRL_RIGHT = b"\x1b[1;5D", b"\x1b[1;5C"
-ESC, BACKSPACE, ENTER = b"\x1b", b"\x7f", b"\r"
+LEFT, RIGHT, HOME, END = map(posix_bytes, ["Left", "Right", "Home", "End"])
+CTRL_RIGHT, BACKSPACE, ENTER = map(posix_bytes, ["CtrlRight", "Backspace", "Enter"])
+# The keys of the history, typed by test_history.
+HISTORY_KEYS = ["Up", "Down", "PageUp", "PageDown", "F8"]
+UP, DOWN, PAGE_UP, PAGE_DOWN, F8 = map(posix_bytes, HISTORY_KEYS)
 PROMPT = "> "
 
 
 def wrapped(text, width):
     return [text[i:i + width] for i in range(0, len(text), width)]
+
+
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "console.md")
+
+
+class DocumentedKeys(unittest.TestCase):
+    def test_the_documented_keys_are_those_of_the_table(self):
+        with open(DOCS, encoding="utf-8") as docs:
+            text = docs.read()
+        section = text.split("### The editing keys", 1)[1].split("\n\n")
+        table = next(part for part in section if part.startswith("| key |"))
+        documented = [row.split("|")[1].strip() for row in table.splitlines()[2:]]
+        self.assertEqual(documented, list(DOCUMENTED))
+        typed = {key for row in TABLE for key in row.keys} | set(HISTORY_KEYS)
+        for name, keys in DOCUMENTED.items():
+            for key in keys:
+                self.assertIn(key, typed, f"a row of the table types {key} ({name})")
 
 
 @unittest.skipIf(pyte is None, "pyte is not installed for this interpreter (python3-pyte)")
