@@ -105,21 +105,27 @@ class Terminal:
     """A program on a fresh pseudo-terminal, with its standard streams on
     the terminal's slave side; the test types into the master side."""
 
-    def __init__(self, args, job=False, term="xterm", size=None, **popen_options):
+    def __init__(self, args, job=False, term="xterm", size=None, read_only_input=False,
+                 **popen_options):
         """With job=True the program runs as a job of this process's session,
         in a process group of its own, so that stop signals stop it (they
         are ignored in a session of its own, which no shell controls).
         `term` is the TERM the program sees: a terminal whose line can be
-        edited (xterm), or one that cannot (dumb). `size` is (rows, columns)."""
+        edited (xterm), or one that cannot (dumb). `size` is (rows, columns).
+        With read_only_input standard input is the terminal opened for
+        reading only, as `< /dev/tty` opens it."""
         self.master, slave = os.openpty()
         if size is not None:
             fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
         self.initial_settings = termios.tcgetattr(self.master)
         session = {"process_group": 0} if job else {"start_new_session": True}
         env = dict(os.environ, TERM=term)
-        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, env=env, **session,
+        stdin = os.open(os.ttyname(slave), os.O_RDONLY | os.O_NOCTTY) if read_only_input else slave
+        self.proc = start(args, stdin=stdin, stdout=slave, stderr=slave, env=env, **session,
                           **popen_options)
         os.close(slave)
+        if stdin != slave:
+            os.close(stdin)
         self.seen = b""
 
     def settings(self):
@@ -184,6 +190,13 @@ class Terminal:
             self.proc.kill()
             self.proc.wait()
         check_memcheck(self.proc, report=False)  # cut short by the kill
+
+
+def controlling_terminal():
+    """Makes the terminal on standard input the controlling one of the
+    program's new session (a preexec_fn), so that its signal keys and job
+    control reach the program."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 def wait_until(condition, what, timeout=30):

@@ -2,7 +2,6 @@
 while a read waits, puts back exactly what it found, and a signal that ends
 the process while a read waits puts it back first. Each case here is a
 fault of the stand-in that kept the terminal longer or elsewhere."""
-import fcntl
 import resource
 import signal
 import termios
@@ -17,11 +16,6 @@ RAW_AT_START = 'stty raw; exec "$0" "$@"'
 def no_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
-
-def controlling_terminal():
-    """Makes the terminal the controlling one of the program's new session,
-    so that its signal keys reach the program."""
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class TerminalOwnership(unittest.TestCase):
@@ -62,6 +56,22 @@ class TerminalOwnership(unittest.TestCase):
                 self.assertEqual(term.finish(), -sig)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
 
+    def test_a_disposition_changed_between_reads_is_looked_at_again(self):
+        # The signal's disposition at the first read is the program's own;
+        # set back to the default before the second read, the signal ends
+        # the process during it, and the terminal is put back first.
+        for before in ("catch", "ignore"):
+            with self.subTest(before=before):
+                term = self.start([DRIVER, f"signal:{signal.SIGINT}:{before}", "line:5",
+                                   f"signal:{signal.SIGINT}:default", "line:5"])
+                term.wait_for_flag(termios.ICANON, on=False)
+                term.type(b"a\r")
+                term.expect(b"line +1 [a]\r\n")
+                term.wait_for_flag(termios.ICANON, on=False)
+                term.proc.send_signal(signal.SIGINT)
+                self.assertEqual(term.finish(), -signal.SIGINT)
+                self.assertEqual(term.settings_after_exit, term.initial_settings)
+
     def test_a_mode_applies_only_while_its_read_waits(self):
         # A child started after a read with line input off finds the
         # terminal as it was before that read.
@@ -88,7 +98,7 @@ class TerminalOwnership(unittest.TestCase):
         for term_name in ("dumb", "xterm"):
             with self.subTest(TERM=term_name):
                 term = self.start(["sh", "-c", RAW_AT_START, DRIVER, "line:10", "line:10"],
-                                  term=term_name, preexec_fn=controlling_terminal)
+                                  term=term_name, preexec_fn=support.controlling_terminal)
                 support.wait_until(lambda: support.waiting_in(term.proc.pid, support.WAITS),
                                    "the program waits on the raw terminal")
                 term.type(b"abc\r")
