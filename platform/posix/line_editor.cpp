@@ -90,6 +90,11 @@ struct Editor {
     bool aheadCutShort; // the end-of-input key follows them
     DWORD available;
     KeyDecoder keys;
+    // Keys the terminal's echo may have shown before the read took it: the
+    // line goes below them when the screen is next brought up to date,
+    // unless an Enter among them shows they came after.
+    DWORD echoed;
+    bool belowEcho;
 };
 
 bool IsTail(unsigned char c) {
@@ -232,11 +237,17 @@ void Draw(Editor &e, DWORD from, DWORD position) {
     }
 }
 
+void DrawBelow(Editor &e);
+
 // Brings the screen up to date with the line: what changed is drawn from
 // the first changed character on, over what it replaces.
 void Refresh(Editor &e) {
     if (!e.echo)
         return;
+    if (e.belowEcho) {
+        e.belowEcho = false;
+        DrawBelow(e);
+    }
     DWORD at = e.shownCursor;
     if (e.dirtyFrom < e.shownLength || e.dirtyFrom < e.length) {
         const DWORD from = LineColumns(e, e.dirtyFrom);
@@ -359,6 +370,13 @@ int ReadByte(Editor &e, int waitMs) {
         const ssize_t r = Retrying(e.input, POLLIN, [&] { return read(e.input, &c, 1); });
         if (r == 1) {
             e.available -= e.available > 0;
+            if (e.echoed > 0) {
+                --e.echoed;
+                // With the terminal's line editing Enter would have ended
+                // a line there: these keys came after it was taken.
+                if (c == '\r' || c == '\n')
+                    e.belowEcho = false;
+            }
             return c;
         }
         return endOfKeys;
@@ -631,6 +649,8 @@ void Start(Editor &e, int input, int output, bool echo, DWORD count) {
     e.aheadCutShort = false;
     e.available = 0;
     e.keys = KeyDecoder();
+    e.echoed = 0;
+    e.belowEcho = false;
 }
 
 Editor editor;
@@ -670,8 +690,9 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
             e.startColumn = 0;
         else if (ahead.shown)
             DrawBelow(e);
-    } else if (read.restShown) {
-        DrawBelow(e);
+    } else if (read.restShown > 0) {
+        e.echoed = read.restShown;
+        e.belowEcho = true;
     }
     struct sigaction onResize = {}, previousOnResize;
     onResize.sa_handler = OnResize;

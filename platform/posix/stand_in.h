@@ -59,13 +59,13 @@ struct TerminalRead {
     bool lineRead;
     bool canDraw;
     // Found: the settings as they were, whether the line editor reads the
-    // line and draws it, the line typed ahead, and whether keys typed
-    // after it were shown by the terminal's echo before the read took it.
+    // line and draws it, the line typed ahead, and the keys typed after it
+    // that the terminal's echo may have shown before the read took it.
     struct termios found;
     bool editing;
     bool echo;
     TypedAhead ahead;
-    bool restShown;
+    DWORD restShown;
 };
 
 // The terminal is the program's between reads. A read that waits on it

@@ -221,7 +221,7 @@ bool BeginTerminalRead(TerminalRead *read) {
     retake = 0;
     read->editing = false;
     read->echo = false;
-    read->restShown = false;
+    read->restShown = 0;
     // The settings are taken only in the foreground: in the background
     // they are the shell's.
     if (!WaitForForeground(inputStream.fd))
@@ -267,7 +267,8 @@ bool BeginTerminalRead(TerminalRead *read) {
     if (read->editing && (foundSettings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO)) {
         // The start of a line typed ahead, shown by the terminal's echo.
         int waiting = 0;
-        read->restShown = ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0;
+        read->restShown =
+            ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<DWORD>(waiting) : 0;
     }
     return true;
 }
