@@ -212,10 +212,11 @@ void Draw(Editor &e, DWORD from, DWORD position) {
         uint32_t codePoint = 0;
         const DWORD size = CharacterAt(e, i, &codePoint);
         if (codePoint == '\t') {
-            // A tab that reaches the margin is drawn as spaces: a terminal
-            // stops a tab in the last column, never on the next row.
+            // A tab that reaches the margin, or that follows a full row, is
+            // drawn as spaces: a terminal stops a tab in the last column,
+            // never on the next row.
             const DWORD columns = TabColumns(e, position);
-            if ((position + columns) % e.width != 0)
+            if (position % e.width != 0 && (position + columns) % e.width != 0)
                 Put(e, '\t');
             else
                 for (DWORD n = columns; n > 0; --n)

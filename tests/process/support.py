@@ -128,6 +128,11 @@ class Terminal:
             os.close(stdin)
         self.seen = b""
 
+    def resize(self, rows, columns):
+        """Gives the terminal a new size: its foreground process group gets
+        SIGWINCH."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
     def settings(self):
         # The master side reports the terminal's settings.
         return termios.tcgetattr(self.master)

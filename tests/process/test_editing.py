@@ -46,8 +46,8 @@ class DocumentedKeys(unittest.TestCase):
 
 @unittest.skipIf(pyte is None, "pyte is not installed for this interpreter (python3-pyte)")
 class LineEditing(unittest.TestCase):
-    def start(self, args, size=(24, 80)):
-        term = Terminal([DRIVER] + args, size=size)
+    def start(self, args, size=(24, 80), **options):
+        term = Terminal([DRIVER] + args, size=size, **options)
         self.addCleanup(term.kill)
         self.size = size
         return term
@@ -117,6 +117,84 @@ class LineEditing(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
         rows = [PROMPT + "x" * 23] + wrapped(f"line +23 [{'x' * 23}]", 25) + ["after"]
         self.assertEqual(self.screen(term)[:4], rows)
+
+    def test_wide_characters_and_combining_marks(self):
+        # 10 columns: a wide character that would straddle the margin
+        # starts the next row; a combining mark stays with its base.
+        for keys, line, rows in [
+                (["日本語", LEFT, LEFT, b"X"], "日X本語", [PROMPT + "日X本語"]),
+                (["abcdefg日本", HOME, b"X"], "Xabcdefg日本", [PROMPT + "Xabcdefg", "日本"]),
+                (["ae\u0301b", LEFT, LEFT, b"X", RIGHT, BACKSPACE], "aXb",
+                 [PROMPT + "aXb"]),
+        ]:
+            with self.subTest(line):
+                term = self.start([f"text:{PROMPT}", "line:80"], size=(10, 10))
+                self.type_keys(term, [k.encode() if isinstance(k, str) else k for k in keys] +
+                               [ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                self.assertEqual(self.screen(term)[:len(rows)], rows)
+
+    def test_a_tab_at_the_right_margin(self):
+        # 20 columns: a tab near the right margin fills the row to it (two
+        # columns, then one once a character is inserted before it); the
+        # next character starts the next row, and Home comes back to the
+        # line's start, not over the prompt.
+        term = self.start([f"text:{PROMPT}", "line:80"], size=(10, 20))
+        self.type_keys(term, [b"abcdefghijklmnop\tx", HOME, b"<", ENTER])
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(self.received(term), [b"<abcdefghijklmnop\tx"])
+        self.assertEqual(self.screen(term)[:2], [PROMPT + "<abcdefghijklmnop", "x"])
+
+    def test_a_resize_draws_the_line_again(self):
+        # A line of 60 letters on 80 columns; the window narrows to 40, and
+        # the line is drawn again, wrapped, from its start after the prompt.
+        letters = "0123456789" * 6
+        term = self.start([f"text:{PROMPT}", "line:80"], size=(10, 80),
+                          preexec_fn=support.controlling_terminal)
+        self.type_keys(term, [letters.encode()])
+        term.wait_until(lambda screen: letters.encode() in screen, "the line")
+        before = len(term.seen)
+        term.resize(10, 40)
+        term.wait_until(lambda screen: len(term.seen) > before and
+                        term.seen.endswith(letters[-22:].encode()), "the line drawn again")
+        self.type_keys(term, [HOME, b"<", END, b">", ENTER])
+        self.assertEqual(term.finish(), 0)
+        line = "<" + letters + ">"
+        self.assertEqual(self.received(term), [line.encode()])
+        screen = pyte.Screen(80, 10)
+        stream = pyte.ByteStream(screen)
+        stream.feed(term.seen[:before])
+        screen.resize(10, 40)
+        stream.feed(term.seen[before:])
+        rows = [row.rstrip() for row in screen.display]
+        self.assertEqual(rows[:2], wrapped(PROMPT + line, 40))
+
+    def test_keys_typed_ahead_are_keys_and_the_prompt_stays(self):
+        # Typed while the program is busy, before its prompt: the terminal
+        # echoes them; the read takes them as keys and draws the line below.
+        for ahead, rest, line in [
+                (b"hello", [BACKSPACE, HOME, b"X"], "Xhell"),
+                (b"ab" + LEFT + b"c", [b"d"], "acdb"),
+        ]:
+            with self.subTest(line):
+                term = self.start(["run:sleep 0.3", "text:Name? ", "line:80"])
+                term.type(ahead)
+                term.expect(b"Name? ")
+                self.type_keys(term, rest + [ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                echo = ahead.replace(b"\x1b", b"^[").decode()
+                self.assertEqual(self.screen(term)[:3],
+                                 [echo + "Name?", line, f"line +{len(line)} [{line}]"])
+
+    def test_with_echo_off_keys_with_no_character_never_reach_the_line(self):
+        term = self.start(["mode:3", "line:80"])
+        term.wait_for_flag(termios.ICANON, on=False)
+        self.type_keys(term, [b"pass", LEFT, posix_bytes("LinuxF1"), b"word", ENTER])
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(self.received(term), [b"password"])
+        self.assertEqual(self.screen(term)[0], "line +8 [password]")
 
     def test_history(self):
         term = self.start([f"text:{PROMPT}", "line:20"] * 2 +
