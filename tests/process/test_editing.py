@@ -27,10 +27,22 @@ def wrapped(text, width):
     return [text[i:i + width] for i in range(0, len(text), width)]
 
 
-DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "console.md")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+DOCS = os.path.join(SOURCE, "docs", "console.md")
+HISTORY_HEADER = os.path.join(SOURCE, "platform", "posix", "history.h")
 
 
-class DocumentedKeys(unittest.TestCase):
+class DocumentedFacts(unittest.TestCase):
+    def test_the_history_limits_are_those_of_the_editor(self):
+        with open(HISTORY_HEADER) as header:
+            text = header.read()
+        lines = int(re.search(r"historyLines = (\d+);", text).group(1))
+        size = 1 << int(re.search(r"historyBytes = 1u << (\d+);", text).group(1))
+        with open(DOCS, encoding="utf-8") as docs:
+            documented = " ".join(docs.read().split())
+        self.assertIn(f"holds the last {lines} lines typed into the editor (in {size // 1024} KiB",
+                      documented)
+
     def test_the_documented_keys_are_those_of_the_table(self):
         with open(DOCS, encoding="utf-8") as docs:
             text = docs.read()
