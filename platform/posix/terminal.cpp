@@ -120,6 +120,18 @@ void OnEndingSignal(int sig) {
     errno = savedErrno;
 }
 
+struct sigaction programOnContinue;
+volatile sig_atomic_t continuedBySignal;
+
+// Notes that the process was continued, and runs the program's own
+// handler of SIGCONT, if it has one.
+void OnContinue(int sig) {
+    continuedBySignal = 1;
+    if (!(programOnContinue.sa_flags & SA_SIGINFO) && programOnContinue.sa_handler != SIG_DFL &&
+        programOnContinue.sa_handler != SIG_IGN)
+        programOnContinue.sa_handler(sig);
+}
+
 // Puts the terminal back and stops; once continued, takes it again with
 // the settings as they are then, if the process is in the foreground (in
 // the background the read takes it once it is brought to the foreground).
@@ -131,11 +143,20 @@ void OnStopSignal(int sig) {
     sigset_t unblock, previous;
     sigemptyset(&unblock);
     sigaddset(&unblock, sig);
+    // SIGCONT tells a stop that happened from one the system discarded
+    // (in a process group no shell watches).
+    struct sigaction onContinue = {};
+    onContinue.sa_handler = OnContinue;
+    sigemptyset(&onContinue.sa_mask);
+    sigaction(SIGCONT, &onContinue, &programOnContinue);
+    continuedBySignal = 0;
     sigprocmask(SIG_UNBLOCK, &unblock, &previous);
     raise(sig);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGCONT, &programOnContinue, nullptr);
     Catch(sig, OnStopSignal);
-    ++stops;
+    if (continuedBySignal)
+        ++stops;
     if (wasTaken) {
         retake = 1;
         if (InForeground(inputStream.fd) && tcgetattr(inputStream.fd, &foundSettings) == 0) {
