@@ -216,7 +216,8 @@ void Draw(Editor &e, DWORD from, DWORD position) {
             // drawn as spaces: a terminal stops a tab in the last column,
             // never on the next row.
             const DWORD columns = TabColumns(e, position);
-            if (position % e.width != 0 && (position + columns) % e.width != 0)
+            const bool afterFullRow = position > 0 && position % e.width == 0;
+            if (!afterFullRow && (position + columns) % e.width != 0)
                 Put(e, '\t');
             else
                 for (DWORD n = columns; n > 0; --n)
