@@ -595,10 +595,11 @@ int64_t HandOver(Editor &e, unsigned char *to, bool withEnd) {
             SetOutputColumn((e.startColumn + e.shownCursor) % e.width);
         return e.length;
     }
-    if (e.echo)
+    if (e.echo) {
         HistoryAdd(e.line, e.length);
-    if (outputStream.isTerminal)
-        SetOutputColumn(0);
+        if (outputStream.isTerminal)
+            SetOutputColumn(0); // with echo off Enter shows nothing
+    }
     to[e.length] = '\n';
     return e.length + 1;
 }
