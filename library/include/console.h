@@ -14,9 +14,8 @@
  * The console is the process's standard input and output. On Windows they
  * must be a console: redirected to a pipe or a file, output shows nothing
  * and input reads nothing (console::streams serves those too). On POSIX
- * hosts a stand-in serves a terminal, a pipe or a file alike. The user
- * guide, docs/usage.md ("How the console behaves"), says how the console
- * behaves on each platform.
+ * hosts a stand-in serves a terminal, a pipe or a file alike.
+ * docs/console.md says how the console behaves on each platform.
  *
  * Texts are NUL-terminated byte strings in the console's code page; a
  * length counts the bytes before the NUL, and every count and capacity

@@ -1,17 +1,12 @@
-// The history of typed lines: at most 50 lines in 32 KiB of fixed storage.
-// An empty line is never stored, nor the same line twice in a row; a line
-// too long for the storage is not stored at all.
-#include "line_editor.h"
+// The history of typed lines (history.h).
+#include "history.h"
 
 namespace console_stand_in {
 
 namespace {
 
-const DWORD maxLines = 50;
-const DWORD storageSize = 1u << 15;
-
-unsigned char storage[storageSize]; // the lines one after another, oldest first
-DWORD lengths[maxLines];
+unsigned char storage[historyBytes]; // the lines one after another, oldest first
+DWORD lengths[historyLines];
 DWORD lineCount;
 DWORD used;
 
@@ -42,13 +37,18 @@ bool SameAsNewest(const unsigned char *line, DWORD length) {
 } // namespace
 
 void HistoryAdd(const unsigned char *line, DWORD length) {
-    if (length == 0 || length > storageSize || SameAsNewest(line, length))
+    if (length == 0 || length > historyBytes || SameAsNewest(line, length))
         return;
-    while (lineCount == maxLines || storageSize - used < length)
+    while (lineCount == historyLines || historyBytes - used < length)
         DropOldest();
     MoveBytes(storage + used, line, length);
     used += length;
     lengths[lineCount++] = length;
+}
+
+void HistoryClear() {
+    lineCount = 0;
+    used = 0;
 }
 
 DWORD HistoryCount() {

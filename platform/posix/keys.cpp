@@ -1,8 +1,8 @@
 // The keys of the line editor as terminals send them: the cursor keys in
 // normal (ESC [) and application (ESC O) cursor mode, with a modifier for
 // Ctrl (ESC [ 1 ; 5 D), and the editing keys of both the ESC [ n ~ and the
-// ESC [ H families.
-#include "line_editor.h"
+// ESC [ H families; and the decoder that reads whole sequences (keys.h).
+#include "keys.h"
 
 namespace console_stand_in {
 
@@ -41,9 +41,9 @@ Key CursorKey(unsigned char final, bool ctrl) {
     case 'D':
         return ctrl ? Key::WordLeft : Key::Left;
     case 'H':
-        return Key::Home;
+        return ctrl ? Key::DeleteToStart : Key::Home;
     case 'F':
-        return Key::End;
+        return ctrl ? Key::DeleteToEnd : Key::End;
     case 'c': // rxvt's Ctrl+Right and Ctrl+Left
         return Key::WordRight;
     case 'd':
@@ -93,6 +93,124 @@ Key DecodeSequence(unsigned char intro, const unsigned char *params, DWORD lengt
     if (length != 0 && first != 1)
         return Key::Unknown;
     return CursorKey(final, modifier == ctrlModifier);
+}
+
+KeyEvent KeyDecoder::Finish(Key key) {
+    state = State::Ground;
+    return {KeyEvent::Special, 0, alt ? Key::Unknown : key};
+}
+
+KeyEvent KeyDecoder::Hold(unsigned char c, KeyEvent event) {
+    held = true;
+    heldByte = c;
+    return event;
+}
+
+bool KeyDecoder::TakeHeld(unsigned char *c) {
+    if (!held)
+        return false;
+    held = false;
+    *c = heldByte;
+    return true;
+}
+
+KeyEvent KeyDecoder::Feed(unsigned char c) {
+    const KeyEvent nothing = {KeyEvent::Nothing, 0, Key::Unknown};
+    switch (state) {
+    case State::Ground:
+        if (c != 0x1B)
+            return {KeyEvent::Character, c, Key::Unknown};
+        state = State::Escape;
+        alt = false;
+        return nothing;
+    case State::Escape:
+    case State::EscapeEscape:
+        intermediates = false;
+        length = 0;
+        tooLong = false;
+        if (c == '[' || c == 'O') {
+            intro = c;
+            state = c == '[' ? State::Csi : State::Ss3;
+            return nothing;
+        }
+        if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+            state = State::String;
+            return nothing;
+        }
+        if (c == 0x1B && state == State::Escape) {
+            state = State::EscapeEscape;
+            alt = true;
+            return nothing;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            // The Esc key, then a key of its own.
+            state = State::Ground;
+            alt = false;
+            return Hold(c, {KeyEvent::Special, 0, Key::Esc});
+        }
+        return Finish(Key::Unknown); // Alt with a key: not one the editor knows
+    case State::Csi:
+    case State::Ss3:
+        if (c == '[' && state == State::Csi && length == 0 && !intermediates) {
+            state = State::LinuxFunction;
+            return nothing;
+        }
+        if (c >= 0x30 && c <= 0x3F && !intermediates) {
+            if (length < sizeof params)
+                params[length++] = c;
+            else
+                tooLong = true;
+            return nothing;
+        }
+        if (c >= 0x20 && c <= 0x2F) {
+            intermediates = true;
+            return nothing;
+        }
+        if (c >= 0x40 && c <= 0x7E) {
+            if (c == 'M' && state == State::Csi && length == 0 && !intermediates) {
+                state = State::Mouse;
+                mouseBytes = 3;
+                return nothing;
+            }
+            if (tooLong || intermediates)
+                return Finish(Key::Unknown);
+            return Finish(DecodeSequence(intro, params, length, c));
+        }
+        // Not part of a sequence: what came so far is dropped, the byte
+        // counts as typed.
+        state = State::Ground;
+        return Hold(c, nothing);
+    case State::LinuxFunction:
+        return Finish(Key::Unknown);
+    case State::Mouse:
+        if (--mouseBytes == 0)
+            return Finish(Key::Unknown);
+        return nothing;
+    case State::String:
+        if (c == 0x07)
+            return Finish(Key::Unknown);
+        if (c == 0x1B)
+            state = State::StringEscape;
+        return nothing;
+    case State::StringEscape:
+        if (c == '\\')
+            return Finish(Key::Unknown);
+        // A string cut short by another sequence: that one starts here.
+        state = State::Escape;
+        alt = false;
+        return Feed(c);
+    }
+    return nothing;
+}
+
+KeyEvent KeyDecoder::TimedOut() {
+    const State was = state;
+    state = State::Ground;
+    if (was == State::Escape || was == State::EscapeEscape)
+        return {KeyEvent::Special, 0, Key::Esc};
+    if (was == State::Ground)
+        return {KeyEvent::Nothing, 0, Key::Unknown};
+    return {KeyEvent::Special, 0, Key::Unknown};
 }
 
 } // namespace console_stand_in

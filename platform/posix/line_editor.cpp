@@ -1,28 +1,41 @@
 // A typed line edited as the console edits it, on a terminal that reads
 // key by key. Printable keys insert at the cursor (Insert toggles
 // overwrite); the cursor keys move, Ctrl with them by a word; Home and End;
+// Ctrl+Home and Ctrl+End delete to the start and to the end of the line;
 // Backspace and Delete; Esc clears the line; Up and Down walk the history,
 // Page Up and Page Down go to its oldest and newest line, F8 finds the
 // previous line that starts with the text before the cursor. The
 // terminal's own erase, kill, word-erase and literal-next characters keep
 // their meaning, and its end-of-input character at the start of a line
-// ends the input of that read; the signal keys are the terminal's.
+// ends the input of that read; the signal keys are the terminal's. Every
+// other sequence is read whole and dropped (keys.h).
 //
 // The line is drawn after the prompt, which is never redrawn: the editor
 // knows the column the prompt left the cursor in, moves the cursor only
 // relative to where it is, and wraps the line at the terminal's width. A
-// UTF-8 character moves and is erased as one; a control character shows
-// as ^X. Keys are read one byte at a time, so that nothing after the line's
-// end is taken from the terminal; the screen is brought up to date only
-// when no key waits, so a paste is drawn in large pieces.
-#include "line_editor.h"
+// character takes the columns of the Unicode width table (a wide one two,
+// a combining mark none, kept with the character before it); a wide
+// character that would straddle the right margin starts the next row, a
+// tab is drawn as the spaces to the next tab stop or the margin, and a
+// control character shows as ^X. A resize draws the line again from its
+// start. Keys are read one byte at a time, so that nothing after the
+// line's end is taken from the terminal; the screen is brought up to date
+// only when no key waits, so a paste is drawn in large pieces.
+//
+// Keys typed ahead, before the read took the terminal, are keys like any
+// others. Where the terminal's echo showed them, the screen cannot be
+// trusted: the line is drawn afresh on the row below (a line of plain
+// text that Enter ended, which the echo showed as it is, is taken as it
+// stands).
+#include "column.h"
+#include "history.h"
+#include "keys.h"
 #include "stand_in.h"
 
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace console_stand_in {
@@ -33,541 +46,741 @@ const DWORD lineCapacity = (1u << 16) - 1;
 // How long the rest of an escape sequence is waited for: a lone Esc key
 // is told from the start of a sequence by nothing following it.
 const int sequenceWaitMs = 50;
+// How long a wait for a key lasts before a stop or a resize is looked at
+// again (one that came as the wait began).
+const int keyWaitMs = 1000;
 const int endOfKeys = -1;
 const int noKeyInTime = -2;
+const DWORD tabWidth = 8;
 
-// The line.
-unsigned char line[lineCapacity];
-DWORD length;
-DWORD cursor;
-DWORD maxLength;
-bool overwrite;
-DWORD historyIndex;
+unsigned char lineStorage[lineCapacity];
 
-// The terminal and what it shows.
-int terminal;
-DWORD width;
-DWORD startColumn; // where the prompt left the cursor
-DWORD shownLength; // bytes of the line on the screen
-DWORD dirtyFrom;   // the first byte that differs from the screen
-DWORD shownCursor; // the cursor's place in columns from the line's start
-unsigned char out[4096];
-DWORD outUsed;
+volatile sig_atomic_t resized;
 
-// Keys waiting in the terminal, as far as known, and one taken back.
-WaitingKeys *waitingKeys;
-DWORD available;
-int takenBack = -1;
+void OnResize(int) {
+    resized = 1;
+}
+
+// Everything the editor knows of one line being edited.
+struct Editor {
+    // The line.
+    unsigned char *line;
+    DWORD length;
+    DWORD cursor;
+    DWORD maxLength;
+    bool overwrite;
+    DWORD historyIndex;
+
+    // The terminal and what it shows.
+    int input;
+    int output;
+    bool echo;
+    DWORD width;
+    DWORD startColumn; // where the prompt left the cursor
+    DWORD shownLength; // bytes of the line on the screen
+    DWORD dirtyFrom;   // the first byte that differs from the screen
+    DWORD shownCursor; // the cursor's place in columns from the line's start
+    unsigned char out[4096];
+    DWORD outUsed;
+
+    // Keys: those typed ahead first, then the terminal's; known to wait.
+    const unsigned char *ahead;
+    DWORD aheadLength;
+    DWORD aheadAt;
+    bool aheadCutShort; // the end-of-input key follows them
+    DWORD available;
+    KeyDecoder keys;
+    // Keys the terminal's echo may have shown before the read took it: the
+    // line goes below them when the screen is next brought up to date,
+    // unless an Enter among them shows they came after.
+    DWORD echoed;
+    bool belowEcho;
+};
 
 bool IsTail(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-bool IsControl(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
+// The character that starts at `at`: its code point and length.
+DWORD CharacterAt(const Editor &e, DWORD at, uint32_t *codePoint) {
+    return DecodeCharacter(e.line + at, e.length - at, codePoint);
 }
 
-// The columns of the first `count` bytes of the line. A tab goes to the
-// next tab stop of its row, never past the row's last column.
-DWORD Columns(DWORD count) {
-    DWORD columns = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        if (line[i] == '\t') {
-            const DWORD inRow = (startColumn + columns) % width;
-            const DWORD stop = (inRow / 8 + 1) * 8;
-            columns += (stop < width ? stop : width - 1) - inRow;
+bool IsMark(const Editor &e, DWORD at) {
+    uint32_t codePoint = 0;
+    CharacterAt(e, at, &codePoint);
+    return !IsControl(codePoint) && Columns(codePoint) == 0;
+}
+
+// Where a cell `columns` wide goes, from column `position` counted from
+// the start of the prompt's row: a wide character that does not fit in
+// what is left of its row starts the next one.
+DWORD Place(const Editor &e, DWORD position, DWORD columns) {
+    return columns == 2 && e.width > 1 && position % e.width == e.width - 1 ? position + 1
+                                                                            : position;
+}
+
+// The columns a tab at `position` fills: to the next tab stop, never past
+// the right margin.
+DWORD TabColumns(const Editor &e, DWORD position) {
+    const DWORD inRow = position % e.width;
+    const DWORD stop = (inRow / tabWidth + 1) * tabWidth;
+    return (stop < e.width ? stop : e.width) - inRow;
+}
+
+// The columns of the first `count` bytes of the line.
+DWORD LineColumns(const Editor &e, DWORD count) {
+    DWORD position = e.startColumn;
+    for (DWORD i = 0; i < count;) {
+        uint32_t codePoint = 0;
+        const DWORD size = CharacterAt(e, i, &codePoint);
+        if (codePoint == '\t') {
+            position += TabColumns(e, position);
+        } else if (IsControl(codePoint)) {
+            position += 2;
         } else {
-            columns += IsTail(line[i]) ? 0u : IsControl(line[i]) ? 2u : 1u;
+            const DWORD columns = Columns(codePoint);
+            position = Place(e, position, columns) + columns;
         }
+        i += size;
     }
-    return columns;
+    return position - e.startColumn;
 }
 
-void Flush() {
+void Flush(Editor &e) {
     DWORD done = 0;
-    while (done < outUsed) {
-        const ssize_t r = write(terminal, out + done, outUsed - done);
-        if (r > 0)
-            done += static_cast<DWORD>(r);
-        else if (r < 0 && errno == EINTR)
-            continue;
-        else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-                 WaitUntilReady(terminal, POLLOUT))
-            continue;
-        else
+    while (done < e.outUsed) {
+        const ssize_t r = Retrying(e.output, POLLOUT,
+                                   [&] { return write(e.output, e.out + done, e.outUsed - done); });
+        if (r <= 0)
             break;
+        done += static_cast<DWORD>(r);
     }
-    outUsed = 0;
+    e.outUsed = 0;
 }
 
-void Put(unsigned char c) {
-    if (outUsed == sizeof out)
-        Flush();
-    out[outUsed++] = c;
+void Put(Editor &e, unsigned char c) {
+    if (e.outUsed == sizeof e.out)
+        Flush(e);
+    e.out[e.outUsed++] = c;
 }
 
 // ESC [ n letter: moves the cursor n places.
-void PutMove(DWORD n, unsigned char letter) {
+void PutMove(Editor &e, DWORD n, unsigned char letter) {
     char digits[10];
     int count = 0;
     do
         digits[count++] = static_cast<char>('0' + n % 10);
     while ((n /= 10) != 0);
-    Put(0x1B);
-    Put('[');
+    Put(e, 0x1B);
+    Put(e, '[');
     while (count > 0)
-        Put(static_cast<unsigned char>(digits[--count]));
-    Put(letter);
+        Put(e, static_cast<unsigned char>(digits[--count]));
+    Put(e, letter);
 }
 
 // From one place in the line to another, in columns from its start.
-void MoveCursor(DWORD from, DWORD to) {
-    const DWORD fromRow = (startColumn + from) / width, fromColumn = (startColumn + from) % width;
-    const DWORD toRow = (startColumn + to) / width, toColumn = (startColumn + to) % width;
+void MoveCursor(Editor &e, DWORD from, DWORD to) {
+    const DWORD fromRow = (e.startColumn + from) / e.width;
+    const DWORD fromColumn = (e.startColumn + from) % e.width;
+    const DWORD toRow = (e.startColumn + to) / e.width, toColumn = (e.startColumn + to) % e.width;
     if (toRow < fromRow)
-        PutMove(fromRow - toRow, 'A');
+        PutMove(e, fromRow - toRow, 'A');
     else if (toRow > fromRow)
-        PutMove(toRow - fromRow, 'B');
+        PutMove(e, toRow - fromRow, 'B');
     if (toColumn == 0 && fromColumn != 0)
-        Put('\r');
+        Put(e, '\r');
     else if (toColumn < fromColumn)
-        PutMove(fromColumn - toColumn, 'D');
+        PutMove(e, fromColumn - toColumn, 'D');
     else if (toColumn > fromColumn)
-        PutMove(toColumn - fromColumn, 'C');
+        PutMove(e, toColumn - fromColumn, 'C');
 }
 
-DWORD TerminalWidth() {
+DWORD TerminalWidth(const Editor &e) {
     struct winsize size = {};
-    if (ioctl(terminal, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (ioctl(e.output, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    if (ioctl(e.input, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return 80;
 }
 
-// Brings the screen up to date with the line: what changed is drawn from
-// the first changed byte on, over what it replaces.
-void Refresh() {
-    width = TerminalWidth();
-    DWORD at = shownCursor;
-    if (dirtyFrom < shownLength || dirtyFrom < length) {
-        const DWORD from = Columns(dirtyFrom);
-        MoveCursor(at, from);
-        if (dirtyFrom < shownLength)
-            Put(0x1B), Put('['), Put('J'); // clears the old text to the end of the screen
-        for (DWORD i = dirtyFrom; i < length; ++i) {
-            if (IsControl(line[i]) && line[i] != '\t') {
-                Put('^');
-                Put(line[i] ^ 0x40);
-            } else {
-                Put(line[i]);
-            }
+// Draws the line from byte `from` (the start of a character), whose place
+// is `position` columns after the prompt's row starts.
+void Draw(Editor &e, DWORD from, DWORD position) {
+    for (DWORD i = from; i < e.length;) {
+        uint32_t codePoint = 0;
+        const DWORD size = CharacterAt(e, i, &codePoint);
+        if (codePoint == '\t') {
+            // A tab that reaches the margin, or that follows a full row, is
+            // drawn as spaces: a terminal stops a tab in the last column,
+            // never on the next row.
+            const DWORD columns = TabColumns(e, position);
+            const bool afterFullRow = position > 0 && position % e.width == 0;
+            if (!afterFullRow && (position + columns) % e.width != 0)
+                Put(e, '\t');
+            else
+                for (DWORD n = columns; n > 0; --n)
+                    Put(e, ' ');
+            position += columns;
+        } else if (IsControl(codePoint)) {
+            Put(e, '^');
+            Put(e, static_cast<unsigned char>(codePoint ^ 0x40));
+            position += 2;
+        } else {
+            const DWORD columns = Columns(codePoint);
+            for (DWORD placed = Place(e, position, columns); position < placed; ++position)
+                Put(e, ' ');
+            for (DWORD b = 0; b < size; ++b)
+                Put(e, e.line[i + b]);
+            position += columns;
         }
-        at = Columns(length);
+        i += size;
+    }
+}
+
+void DrawBelow(Editor &e);
+
+// Brings the screen up to date with the line: what changed is drawn from
+// the first changed character on, over what it replaces.
+void Refresh(Editor &e) {
+    if (!e.echo)
+        return;
+    if (e.belowEcho) {
+        e.belowEcho = false;
+        DrawBelow(e);
+    }
+    DWORD at = e.shownCursor;
+    if (e.dirtyFrom < e.shownLength || e.dirtyFrom < e.length) {
+        const DWORD from = LineColumns(e, e.dirtyFrom);
+        MoveCursor(e, at, from);
+        if (e.dirtyFrom < e.shownLength)
+            Put(e, 0x1B), Put(e, '['), Put(e, 'J'); // clears the old text to the end of the screen
+        Draw(e, e.dirtyFrom, e.startColumn + from);
+        at = LineColumns(e, e.length);
         // A line that ends at the right margin: the cursor goes to the next
         // row now, not with the next character.
-        if (length > dirtyFrom && (startColumn + at) % width == 0)
-            Put('\r'), Put('\n');
+        if (e.length > e.dirtyFrom && (e.startColumn + at) % e.width == 0)
+            Put(e, '\r'), Put(e, '\n');
     }
-    const DWORD target = Columns(cursor);
-    MoveCursor(at, target);
-    shownLength = length;
-    dirtyFrom = length;
-    shownCursor = target;
+    const DWORD target = LineColumns(e, e.cursor);
+    MoveCursor(e, at, target);
+    e.shownLength = e.length;
+    e.dirtyFrom = e.length;
+    e.shownCursor = target;
 }
 
-// After the process was stopped and continued, the shell may have written
-// on the screen: the line is drawn again on a row of its own, below what
-// is there, which stays.
-void DrawAgain() {
-    Put('\r');
-    Put('\n');
-    startColumn = 0;
-    shownLength = 0;
-    shownCursor = 0;
-    dirtyFrom = 0;
+// The line drawn again from the start of a row of its own, below what the
+// screen shows, which stays.
+void DrawBelow(Editor &e) {
+    if (!e.echo)
+        return;
+    Put(e, '\r');
+    Put(e, '\n');
+    e.startColumn = 0;
+    e.shownLength = 0;
+    e.shownCursor = 0;
+    e.dirtyFrom = 0;
 }
 
-void Changed(DWORD from) {
-    if (from < dirtyFrom)
-        dirtyFrom = from;
+// After a resize the rows of the line are where the old width put them:
+// the cursor goes back to the line's start and the line is drawn again
+// with the new width. A prompt the new width cuts short leaves no room:
+// the line goes below.
+void Resize(Editor &e) {
+    const DWORD width = TerminalWidth(e);
+    if (!e.echo || width == e.width)
+        return;
+    const DWORD row = (e.startColumn + e.shownCursor) / e.width;
+    if (row > 0)
+        PutMove(e, row, 'A');
+    Put(e, '\r');
+    e.width = width;
+    if (e.startColumn >= width) {
+        DrawBelow(e);
+        return;
+    }
+    if (e.startColumn > 0)
+        PutMove(e, e.startColumn, 'C');
+    Put(e, 0x1B), Put(e, '['), Put(e, 'J');
+    e.shownLength = 0;
+    e.shownCursor = 0;
+    e.dirtyFrom = 0;
+}
+
+void Changed(Editor &e, DWORD from) {
+    while (from > 0 && from < e.length && IsTail(e.line[from]))
+        --from; // the whole character is drawn again
+    if (from < e.dirtyFrom)
+        e.dirtyFrom = from;
+}
+
+// Before a wait: a stop or a resize looked at, the screen brought up to
+// date. The stop signals wait meanwhile, so that the screen is never left
+// half drawn. False when the process cannot be in the foreground again.
+bool Settle(Editor &e) {
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    AddStopSignals(&stops);
+    sigprocmask(SIG_BLOCK, &stops, &previous);
+    bool ok = true;
+    if (TerminalWasContinued()) {
+        // The shell may have written on the screen meanwhile.
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        ok = WaitForForeground(e.input);
+        sigprocmask(SIG_BLOCK, &stops, nullptr);
+        DrawBelow(e);
+        e.width = TerminalWidth(e);
+    }
+    if (resized) {
+        resized = 0;
+        Resize(e);
+    }
+    Refresh(e);
+    Flush(e);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ok;
 }
 
 // The next byte typed: waits at most `waitMs` (forever when negative) for
 // it, brings the screen up to date before waiting. endOfKeys when the
 // terminal ends or fails, noKeyInTime when none came.
-int ReadByte(int waitMs) {
-    if (takenBack >= 0) {
-        const int c = takenBack;
-        takenBack = -1;
-        return c;
-    }
+int ReadByte(Editor &e, int waitMs) {
+    if (e.aheadAt < e.aheadLength)
+        return e.ahead[e.aheadAt++];
     for (;;) {
-        if (available == 0) {
+        if (e.available == 0) {
             int waiting = 0;
-            if (ioctl(terminal, FIONREAD, &waiting) == 0 && waiting > 0)
-                available = static_cast<DWORD>(waiting);
+            if (ioctl(e.input, FIONREAD, &waiting) == 0 && waiting > 0)
+                e.available = static_cast<DWORD>(waiting);
         }
-        if (available == 0) {
-            // The stop signals wait while the screen is brought up to date
-            // and are let through only by the wait itself, so that a
-            // continue is always seen before the next wait.
-            sigset_t stops, previous;
-            sigemptyset(&stops);
-            sigaddset(&stops, SIGTSTP);
-            sigaddset(&stops, SIGTTIN);
-            sigaddset(&stops, SIGTTOU);
-            sigprocmask(SIG_BLOCK, &stops, &previous);
-            if (TerminalWasContinued())
-                DrawAgain();
-            Refresh();
-            Flush();
-            struct pollfd keys = {terminal, POLLIN, 0};
-            struct timespec wait = {waitMs / 1000, (waitMs % 1000) * 1000000L};
-            const int r = ppoll(&keys, 1, waitMs < 0 ? nullptr : &wait, &previous);
-            sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (e.available == 0) {
+            if (!Settle(e))
+                return endOfKeys;
+            struct pollfd keys = {e.input, POLLIN, 0};
+            const int r = poll(&keys, 1, waitMs < 0 ? keyWaitMs : waitMs);
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0)
                 return endOfKeys;
+            if (r == 0 && waitMs < 0)
+                continue;
             if (r == 0)
                 return noKeyInTime;
         }
         unsigned char c = 0;
-        const ssize_t r = read(terminal, &c, 1);
+        const ssize_t r = Retrying(e.input, POLLIN, [&] { return read(e.input, &c, 1); });
         if (r == 1) {
-            available -= available > 0;
-            waitingKeys->TakeOne();
+            e.available -= e.available > 0;
+            if (e.echoed > 0) {
+                --e.echoed;
+                // With the terminal's line editing Enter would have ended
+                // a line there: these keys came after it was taken.
+                if (c == '\r' || c == '\n')
+                    e.belowEcho = false;
+            }
             return c;
         }
-        available = 0;
-        if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
         return endOfKeys;
     }
 }
 
-void Remove(DWORD from, DWORD to) {
-    for (DWORD i = to; i < length; ++i)
-        line[from + i - to] = line[i];
-    length -= to - from;
-    Changed(from);
+// The next key: a character or a special key; endOfKeys when the terminal
+// ends or fails.
+int NextKey(Editor &e, KeyEvent *event) {
+    for (;;) {
+        unsigned char held = 0;
+        if (e.keys.TakeHeld(&held)) {
+            *event = e.keys.Feed(held);
+        } else {
+            const int c = ReadByte(e, e.keys.InSequence() ? sequenceWaitMs : -1);
+            if (c == endOfKeys && !e.keys.InSequence())
+                return endOfKeys;
+            *event = c < 0 ? e.keys.TimedOut() : e.keys.Feed(static_cast<unsigned char>(c));
+        }
+        if (event->kind != KeyEvent::Nothing)
+            return 0;
+    }
 }
 
-// The end of the character that starts at `at`, and the start of the one
-// that ends there.
-DWORD NextCharacter(DWORD at) {
+void Remove(Editor &e, DWORD from, DWORD to) {
+    for (DWORD i = to; i < e.length; ++i)
+        e.line[from + i - to] = e.line[i];
+    e.length -= to - from;
+    Changed(e, from);
+}
+
+// The end of the character that starts at `at` (with the combining marks
+// that follow it), and the start of the one that ends there.
+DWORD NextCharacter(const Editor &e, DWORD at) {
     do
         ++at;
-    while (at < length && IsTail(line[at]));
+    while (at < e.length && (IsTail(e.line[at]) || IsMark(e, at)));
     return at;
 }
 
-DWORD PreviousCharacter(DWORD at) {
-    do
+DWORD PreviousCharacter(const Editor &e, DWORD at) {
+    bool mark = false;
+    do {
         --at;
-    while (at > 0 && IsTail(line[at]));
+        while (at > 0 && IsTail(e.line[at]))
+            --at;
+        mark = IsMark(e, at);
+    } while (at > 0 && mark);
     return at;
 }
 
-void Insert(unsigned char c) {
-    if (overwrite && cursor < length && !IsTail(c))
-        Remove(cursor, NextCharacter(cursor));
-    if (length == maxLength)
+void Insert(Editor &e, unsigned char c) {
+    if (e.overwrite && e.cursor < e.length && !IsTail(c))
+        Remove(e, e.cursor, NextCharacter(e, e.cursor));
+    if (e.length == e.maxLength)
         return; // no room: the key is dropped, as a full terminal line drops it
-    for (DWORD i = length; i > cursor; --i)
-        line[i] = line[i - 1];
-    line[cursor] = c;
-    ++length;
-    Changed(cursor);
-    ++cursor;
+    for (DWORD i = e.length; i > e.cursor; --i)
+        e.line[i] = e.line[i - 1];
+    e.line[e.cursor] = c;
+    ++e.length;
+    Changed(e, e.cursor);
+    ++e.cursor;
 }
 
-void Backspace() {
-    if (cursor == 0)
+void Backspace(Editor &e) {
+    if (e.cursor == 0)
         return;
-    const DWORD start = PreviousCharacter(cursor);
-    Remove(start, cursor);
-    cursor = start;
+    const DWORD start = PreviousCharacter(e, e.cursor);
+    Remove(e, start, e.cursor);
+    e.cursor = start;
 }
 
-DWORD WordStartBefore(DWORD at) {
-    while (at > 0 && line[at - 1] == ' ')
+DWORD WordStartBefore(const Editor &e, DWORD at) {
+    while (at > 0 && e.line[at - 1] == ' ')
         --at;
-    while (at > 0 && line[at - 1] != ' ')
+    while (at > 0 && e.line[at - 1] != ' ')
         --at;
     return at;
 }
 
-DWORD NextWordStart(DWORD at) {
-    while (at < length && line[at] != ' ')
+DWORD NextWordStart(const Editor &e, DWORD at) {
+    while (at < e.length && e.line[at] != ' ')
         ++at;
-    while (at < length && line[at] == ' ')
+    while (at < e.length && e.line[at] == ' ')
         ++at;
     return at;
 }
 
-void Replace(const unsigned char *text, DWORD count) {
-    if (count > maxLength)
-        count = maxLength;
+void Replace(Editor &e, const unsigned char *text, DWORD count) {
+    if (count > e.maxLength)
+        count = e.maxLength;
     for (DWORD i = 0; i < count; ++i)
-        line[i] = text[i];
-    length = count;
-    cursor = count;
-    Changed(0);
+        e.line[i] = text[i];
+    e.length = count;
+    e.cursor = count;
+    Changed(e, 0);
 }
 
-void Recall(DWORD index) {
+void Recall(Editor &e, DWORD index) {
     DWORD count = 0;
     const unsigned char *text = HistoryLine(index, &count);
-    historyIndex = index;
-    Replace(text, count);
+    e.historyIndex = index;
+    Replace(e, text, count);
 }
 
-bool StartsWith(const unsigned char *text, DWORD count, DWORD prefix) {
+bool StartsWith(const Editor &e, const unsigned char *text, DWORD count, DWORD prefix) {
     if (count < prefix)
         return false;
     for (DWORD i = 0; i < prefix; ++i)
-        if (text[i] != line[i])
+        if (text[i] != e.line[i])
             return false;
     return true;
 }
 
 // F8: the previous line of the history (going round once) that starts
 // with the text before the cursor; the cursor stays where it is.
-void FindPrevious() {
+void FindPrevious(Editor &e) {
     const DWORD total = HistoryCount();
     for (DWORD step = 1; step <= total; ++step) {
-        const DWORD index = (historyIndex + total - step) % total;
+        const DWORD index = (e.historyIndex + total - step) % total;
         DWORD count = 0;
         const unsigned char *text = HistoryLine(index, &count);
-        if (StartsWith(text, count, cursor)) {
-            const DWORD keep = cursor;
-            Recall(index);
-            cursor = keep < length ? keep : length;
+        if (StartsWith(e, text, count, e.cursor)) {
+            const DWORD keep = e.cursor;
+            Recall(e, index);
+            e.cursor = keep < e.length ? keep : e.length;
             return;
         }
     }
 }
 
-void Apply(Key key) {
+void Apply(Editor &e, Key key) {
     const DWORD total = HistoryCount();
     switch (key) {
     case Key::Left:
-        if (cursor > 0)
-            cursor = PreviousCharacter(cursor);
+        if (e.cursor > 0)
+            e.cursor = PreviousCharacter(e, e.cursor);
         break;
     case Key::Right:
-        if (cursor < length)
-            cursor = NextCharacter(cursor);
+        if (e.cursor < e.length)
+            e.cursor = NextCharacter(e, e.cursor);
         break;
     case Key::WordLeft:
-        cursor = WordStartBefore(cursor);
+        e.cursor = WordStartBefore(e, e.cursor);
         break;
     case Key::WordRight:
-        cursor = NextWordStart(cursor);
+        e.cursor = NextWordStart(e, e.cursor);
         break;
     case Key::Home:
-        cursor = 0;
+        e.cursor = 0;
         break;
     case Key::End:
-        cursor = length;
+        e.cursor = e.length;
+        break;
+    case Key::DeleteToStart:
+        Remove(e, 0, e.cursor);
+        e.cursor = 0;
+        break;
+    case Key::DeleteToEnd:
+        Remove(e, e.cursor, e.length);
         break;
     case Key::Up:
-        if (historyIndex > 0)
-            Recall(historyIndex - 1);
+        if (e.historyIndex > 0)
+            Recall(e, e.historyIndex - 1);
         break;
     case Key::Down:
-        if (historyIndex + 1 < total)
-            Recall(historyIndex + 1);
+        if (e.historyIndex + 1 < total)
+            Recall(e, e.historyIndex + 1);
         break;
     case Key::PageUp:
         if (total > 0)
-            Recall(0);
+            Recall(e, 0);
         break;
     case Key::PageDown:
         if (total > 0)
-            Recall(total - 1);
+            Recall(e, total - 1);
         break;
     case Key::Insert:
-        overwrite = !overwrite;
+        e.overwrite = !e.overwrite;
         break;
     case Key::Delete:
-        if (cursor < length)
-            Remove(cursor, NextCharacter(cursor));
+        if (e.cursor < e.length)
+            Remove(e, e.cursor, NextCharacter(e, e.cursor));
         break;
     case Key::F8:
         if (total > 0)
-            FindPrevious();
+            FindPrevious(e);
+        break;
+    case Key::Esc:
+        Remove(e, 0, e.length);
+        e.cursor = 0;
         break;
     case Key::Unknown:
         break;
     }
 }
 
-void Clear() {
-    Remove(0, length);
-    cursor = 0;
-}
-
-// What follows an ESC: a key's sequence, taken and applied whole; an
-// unknown one is dropped whole. Nothing following in time: the Esc key.
-void TakeSequence() {
-    const int intro = ReadByte(sequenceWaitMs);
-    if (intro == noKeyInTime || intro == endOfKeys || intro == 0x1B) {
-        Clear();
-        if (intro == 0x1B)
-            takenBack = intro;
-        return;
-    }
-    if (intro != '[' && intro != 'O')
-        return; // Alt with a key: not one the editor knows
-    unsigned char params[16];
-    DWORD count = 0;
-    bool tooLong = false;
-    for (;;) {
-        const int c = ReadByte(sequenceWaitMs);
-        if (c < 0)
-            return; // cut short: dropped
-        if (c >= 0x20 && c <= 0x3F) {
-            if (count < sizeof params)
-                params[count++] = static_cast<unsigned char>(c);
-            else
-                tooLong = true;
-        } else if (c >= 0x40 && c <= 0x7E) {
-            if (!tooLong)
-                Apply(DecodeSequence(static_cast<unsigned char>(intro), params, count,
-                                     static_cast<unsigned char>(c)));
-            return;
-        } else {
-            // Not part of a sequence: what came so far is dropped, the
-            // byte counts as typed.
-            takenBack = c;
-            return;
-        }
-    }
-}
-
 // The line handed over: `withEnd` adds its LF (and, on the screen, the
 // line break).
-int64_t HandOver(unsigned char *to, bool withEnd) {
-    cursor = length;
-    Refresh();
+int64_t HandOver(Editor &e, unsigned char *to, bool withEnd) {
+    e.cursor = e.length;
+    Refresh(e);
     // A line that ends at the right margin has its cursor on the next row
     // already.
-    if (withEnd && (length == 0 || (startColumn + shownCursor) % width != 0))
-        Put('\r'), Put('\n');
-    Flush();
-    for (DWORD i = 0; i < length; ++i)
-        to[i] = line[i];
+    if (e.echo && withEnd &&
+        (e.length == 0 || (e.startColumn + e.shownCursor) % e.width != 0))
+        Put(e, '\r'), Put(e, '\n');
+    Flush(e);
+    for (DWORD i = 0; i < e.length; ++i)
+        to[i] = e.line[i];
     if (!withEnd) {
         // The rest of the line is typed after this part, which stays.
-        if (outputStream.isTerminal)
-            outputColumn = startColumn + shownCursor;
-        return length;
+        if (e.echo && outputStream.isTerminal)
+            SetOutputColumn((e.startColumn + e.shownCursor) % e.width);
+        return e.length;
     }
-    HistoryAdd(line, length);
-    to[length] = '\n';
-    return length + 1;
+    if (e.echo) {
+        HistoryAdd(e.line, e.length);
+        if (outputStream.isTerminal)
+            SetOutputColumn(0); // with echo off Enter shows nothing
+    }
+    to[e.length] = '\n';
+    return e.length + 1;
 }
 
 bool Is(int c, const struct termios &found, int index) {
     return found.c_cc[index] != _POSIX_VDISABLE && c == found.c_cc[index];
 }
 
-// Keys typed ahead went through the terminal's own line editing and echo:
-// at the start of the line, a whole line among them goes over as the
-// terminal made it, and the start of one is taken as the screen shows it.
-// True when a whole line went over, its length in *result. A line that
-// ends in CR where the terminal turns Enter into LF came in only as the
-// editor took the terminal (the terminal hands input over a little later
-// than it is typed): nothing showed it, so it is drawn.
-bool TakeShownKeys(unsigned char *to, bool enterBecomesLF, int64_t *result) {
-    DWORD shown = waitingKeys->ShownAtHead();
-    while (shown > 0 && length < maxLength) {
-        const int c = ReadByte(0);
-        if (c < 0)
+// The end of the next line typed ahead: after its LF, or where the
+// end-of-input key cut it short.
+DWORD AheadLineEnd(const TypedAhead &ahead) {
+    DWORD end = ahead.at;
+    while (end < ahead.length) {
+        const unsigned char c = ahead.bytes[end++];
+        if (c == '\n' || c == '\r')
             break;
-        --shown;
-        if (c == '\r' && enterBecomesLF) {
-            cursor = length;
-            *result = HandOver(to, true);
-            return true;
-        }
-        // The end-of-input key left a NUL where it ended the line early.
-        if (c == 0 || c == '\n' || c == '\r') {
-            for (DWORD i = 0; i < length; ++i)
-                to[i] = line[i];
-            *result = length;
-            if (c != 0) {
-                HistoryAdd(line, length);
-                to[length] = '\n';
-                ++*result;
-            }
-            return true;
-        }
-        line[length++] = static_cast<unsigned char>(c);
     }
-    cursor = length;
-    shownLength = length;
-    dirtyFrom = length;
-    shownCursor = Columns(length);
-    return false;
+    return end;
 }
+
+// A line of plain text that Enter ended: what the echo showed is the line.
+bool PlainLine(const TypedAhead &ahead, DWORD end) {
+    if (ahead.bytes[end - 1] != '\n')
+        return false;
+    for (DWORD i = ahead.at; i + 1 < end; ++i)
+        if ((ahead.bytes[i] < 0x20 && ahead.bytes[i] != '\t') || ahead.bytes[i] == 0x7F)
+            return false;
+    return true;
+}
+
+void Start(Editor &e, int input, int output, bool echo, DWORD count) {
+    e.line = lineStorage;
+    e.length = 0;
+    e.cursor = 0;
+    e.maxLength = count - 1 < lineCapacity ? count - 1 : lineCapacity;
+    e.overwrite = false;
+    e.historyIndex = HistoryCount();
+    e.input = input;
+    e.output = output;
+    e.echo = echo;
+    e.width = TerminalWidth(e);
+    e.startColumn = 0;
+    e.shownLength = 0;
+    e.dirtyFrom = 0;
+    e.shownCursor = 0;
+    e.outUsed = 0;
+    e.ahead = nullptr;
+    e.aheadLength = 0;
+    e.aheadAt = 0;
+    e.aheadCutShort = false;
+    e.available = 0;
+    e.keys = KeyDecoder();
+    e.echoed = 0;
+    e.belowEcho = false;
+}
+
+Editor editor;
 
 } // namespace
 
-int64_t EditLine(int fd, unsigned char *to, DWORD count, const struct termios &found,
-                 WaitingKeys &waiting) {
-    terminal = fd;
-    length = 0;
-    cursor = 0;
-    maxLength = count - 1 < lineCapacity ? count - 1 : lineCapacity;
-    overwrite = false;
-    historyIndex = HistoryCount();
-    width = TerminalWidth();
-    startColumn = outputStream.isTerminal ? outputColumn % width : 0;
-    shownLength = 0;
-    dirtyFrom = 0;
-    shownCursor = 0;
-    outUsed = 0;
-    available = 0;
-    takenBack = -1;
-    waitingKeys = &waiting;
+int64_t EditLine(int input, int output, unsigned char *to, DWORD count, TerminalRead &read) {
+    Editor &e = editor;
+    Start(e, input, output, read.echo, count);
+    e.startColumn = outputStream.isTerminal ? OutputColumn() % e.width : 0;
+    TypedAhead &ahead = read.ahead;
+    if (ahead.read && ahead.length == 0)
+        return 0; // the end-of-input key at the start of a line
+    const DWORD lineEnd = AheadLineEnd(ahead);
+    if (lineEnd > ahead.at) {
+        if (ahead.shown && PlainLine(ahead, lineEnd)) {
+            // The echo showed it as it is, and its line break.
+            const DWORD length = lineEnd - 1 - ahead.at;
+            const DWORD keep = length < e.maxLength ? length : e.maxLength;
+            for (DWORD i = 0; i < keep; ++i)
+                to[i] = ahead.bytes[ahead.at + i];
+            ahead.at = lineEnd;
+            HistoryAdd(to, keep);
+            to[keep] = '\n';
+            if (outputStream.isTerminal)
+                SetOutputColumn(0);
+            return keep + 1;
+        }
+        e.ahead = ahead.bytes + ahead.at;
+        e.aheadLength = lineEnd - ahead.at;
+        ahead.at = lineEnd;
+        // The echo ended a line typed ahead with a line break unless the
+        // end-of-input key cut it short.
+        const unsigned char last = ahead.bytes[lineEnd - 1];
+        e.aheadCutShort = last != '\n' && last != '\r' && ahead.cutShort;
+        if (ahead.shown && last == '\n')
+            e.startColumn = 0;
+        else if (ahead.shown)
+            DrawBelow(e);
+    } else if (read.restShown > 0) {
+        e.echoed = read.restShown;
+        e.belowEcho = true;
+    }
+    struct sigaction onResize = {}, previousOnResize;
+    onResize.sa_handler = OnResize;
+    sigemptyset(&onResize.sa_mask);
+    sigaction(SIGWINCH, &onResize, &previousOnResize);
+    resized = 0;
+    const struct termios &found = read.found;
     const bool extended = (found.c_lflag & IEXTEN) != 0;
-    const bool enterBecomesLF = (found.c_iflag & (ICRNL | IGNCR)) == ICRNL;
     bool literal = false;
+    int64_t result = -1;
     for (;;) {
-        int64_t whole = 0;
-        if (length == 0 && shownLength == 0 && waitingKeys->ShownAtHead() > 0 &&
-            TakeShownKeys(to, enterBecomesLF, &whole))
-            return whole;
-        const int c = ReadByte(-1);
-        if (c < 0)
-            return HandOver(to, false); // the terminal is gone: the line as it stands
+        // The end of a line typed ahead that the end-of-input key cut short.
+        if (e.aheadCutShort && e.aheadAt == e.aheadLength && !e.keys.InSequence()) {
+            result = HandOver(e, to, false);
+            break;
+        }
+        KeyEvent key;
+        if (NextKey(e, &key) == endOfKeys) {
+            result = HandOver(e, to, false); // the terminal is gone: the line as it stands
+            break;
+        }
+        if (key.kind == KeyEvent::Special) {
+            literal = false;
+            if (e.echo || key.key == Key::Esc)
+                Apply(e, key.key);
+            continue;
+        }
+        const unsigned char c = key.character;
         if (literal) {
             literal = false;
-            Insert(static_cast<unsigned char>(c));
-        } else if (c == '\r' || c == '\n') {
-            return HandOver(to, true);
+            Insert(e, c);
+        } else if (c == '\r' || c == '\n') { // Enter; LF through the terminal's line editing
+            result = HandOver(e, to, true);
+            break;
         } else if (Is(c, found, VEOF)) {
-            if (length == 0)
-                return 0;
-            return HandOver(to, false);
-        } else if (c == 0x1B) {
-            TakeSequence();
+            if (e.length == 0) {
+                result = 0;
+                break;
+            }
+            result = HandOver(e, to, false);
+            break;
         } else if (Is(c, found, VERASE) || c == 0x7F || c == '\b') {
-            Backspace();
+            Backspace(e);
         } else if (Is(c, found, VKILL)) {
-            Clear();
+            Apply(e, Key::Esc);
         } else if (extended && Is(c, found, VWERASE)) {
-            const DWORD start = WordStartBefore(cursor);
-            Remove(start, cursor);
-            cursor = start;
+            const DWORD start = WordStartBefore(e, e.cursor);
+            Remove(e, start, e.cursor);
+            e.cursor = start;
         } else if (extended && Is(c, found, VLNEXT)) {
             literal = true;
         } else {
-            Insert(static_cast<unsigned char>(c));
+            Insert(e, c);
         }
     }
+    sigaction(SIGWINCH, &previousOnResize, nullptr);
+    return result;
+}
+
+int64_t ReadCharacters(int input, unsigned char *to, DWORD count) {
+    Editor &e = editor;
+    Start(e, input, input, false, 2);
+    DWORD n = 0;
+    while (n < count) {
+        unsigned char held = 0;
+        KeyEvent key;
+        if (e.keys.TakeHeld(&held)) {
+            key = e.keys.Feed(held);
+        } else {
+            // The first key is waited for; the rest are taken while they
+            // are there.
+            const int wait = e.keys.InSequence() ? sequenceWaitMs : n == 0 ? -1 : 0;
+            const int c = ReadByte(e, wait);
+            if (c == endOfKeys && !e.keys.InSequence())
+                return n > 0 ? n : 0;
+            if (c == noKeyInTime && !e.keys.InSequence())
+                break;
+            key = c < 0 ? e.keys.TimedOut() : e.keys.Feed(static_cast<unsigned char>(c));
+        }
+        if (key.kind == KeyEvent::Character)
+            to[n++] = key.character;
+        else if (key.kind == KeyEvent::Special && key.key == Key::Esc)
+            to[n++] = 0x1B;
+    }
+    return n;
 }
 
 } // namespace console_stand_in

@@ -1,13 +1,14 @@
 // Console input: the shared line discipline over standard input. A
 // non-blocking stream is waited for. A terminal is taken only while a read
-// waits on it: in line input with echo a line is edited as the console
-// edits it (line_editor.cpp); otherwise the terminal reads in the settings
-// of the mode, with its own erase keys and, with echo on, its own echo.
+// waits on it: in line input a line is edited as the console edits it
+// (line_editor.cpp), where the editor can draw or nothing is drawn;
+// otherwise the terminal reads in the settings of the mode, with its own
+// erase keys and, with echo on, its own echo. With line input off the
+// keys with no character give nothing.
 #include "stand_in.h"
 
-#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace console_stand_in;
@@ -16,47 +17,55 @@ namespace {
 
 DWORD readMode = startMode; // the mode of the read about to wait
 
-WaitingKeys waitingKeys;
-
-DWORD KeysWaiting() {
-    int waiting = 0;
-    return ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0
-               ? static_cast<DWORD>(waiting)
-               : 0;
+int64_t ReadStream(unsigned char *to, DWORD count) {
+    return Retrying(inputStream.fd, POLLIN, [&] { return read(inputStream.fd, to, count); });
 }
 
-int64_t ReadStream(unsigned char *to, DWORD count) {
-    for (;;) {
-        const ssize_t r = read(inputStream.fd, to, count);
-        if (r >= 0)
-            return r;
-        if (errno == EINTR)
-            continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitUntilReady(inputStream.fd, POLLIN))
-            return -1;
-    }
+// Where the line editor draws: standard input itself when it can be
+// written, else the terminal opened for writing (standard input opened
+// read-only); -1 when neither can be.
+int DrawingDescriptor() {
+    static int drawing = -2;
+    if (drawing != -2)
+        return drawing;
+    const int flags = fcntl(inputStream.fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY)
+        return drawing = inputStream.fd;
+    const char *name = ttyname(inputStream.fd);
+    drawing = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+    return drawing;
 }
 
 struct StandardInput {
     static int64_t Read(unsigned char *to, DWORD count) {
         if (!inputStream.isTerminal)
             return ReadStream(to, count);
-        struct termios found;
-        const bool editing = BeginTerminalRead(readMode, TerminalCanEdit() && count > 1, &found);
-        // Keys typed while the terminal was the program's were shown by its
-        // echo, as its line editing left them; those typed while the editor
-        // read were not.
-        if (editing)
-            waitingKeys.Update(KeysWaiting(), true);
-        const int64_t r = editing ? EditLine(inputStream.fd, to, count, found, waitingKeys)
-                                  : ReadStream(to, count);
-        // Counted while the editor's settings hold: all of them came in
-        // then, none shown.
-        waitingKeys.Update(editing ? KeysWaiting() : 0, false);
+        static TerminalRead terminal;
+        terminal.mode = readMode;
+        terminal.lineRead = count > 1;
+        terminal.canDraw = TerminalCanEdit() && DrawingDescriptor() >= 0;
+        if (!BeginTerminalRead(&terminal))
+            return -1;
+        int64_t r = 0;
+        TypedAhead &ahead = terminal.ahead;
+        if (!terminal.editing && ahead.at < ahead.length) {
+            // Keys typed ahead that a line edited before left: as they are.
+            const DWORD rest = ahead.length - ahead.at;
+            r = rest < count ? rest : count;
+            for (int64_t i = 0; i < r; ++i)
+                to[i] = ahead.bytes[ahead.at + i];
+            ahead.at += static_cast<DWORD>(r);
+        } else if (terminal.editing)
+            r = EditLine(inputStream.fd, DrawingDescriptor(), to, count, terminal);
+        else if (!(readMode & ENABLE_LINE_INPUT))
+            r = ReadCharacters(inputStream.fd, to, count);
+        else
+            r = ReadStream(to, count);
         EndTerminalRead();
         // The echo of Enter starts a new line on the screen.
-        if (r > 0 && to[r - 1] == '\n' && (readMode & ENABLE_ECHO_INPUT) && (found.c_lflag & ECHO))
-            outputColumn = 0;
+        if (!terminal.editing && r > 0 && to[r - 1] == '\n' && (readMode & ENABLE_ECHO_INPUT) &&
+            (terminal.found.c_lflag & ECHO))
+            SetOutputColumn(0);
         return r;
     }
 
@@ -72,43 +81,6 @@ struct StandardInput {
 console_lines::LineDiscipline<StandardInput> lines;
 
 } // namespace
-
-namespace console_stand_in {
-
-void WaitingKeys::Update(DWORD waiting, bool newShown) {
-    DWORD known = 0;
-    for (int i = 0; i < runs; ++i)
-        known += counts[i];
-    if (waiting < known) {
-        // Taken by someone else: what is left cannot be told apart.
-        runs = 0;
-        known = 0;
-    }
-    if (waiting == known)
-        return;
-    if (runs > 0 && shown[runs - 1] == newShown) {
-        counts[runs - 1] += waiting - known;
-    } else if (runs < maxRuns) {
-        counts[runs] = waiting - known;
-        shown[runs++] = newShown;
-    } else {
-        counts[runs - 1] += waiting - known; // too many runs: some may show twice
-    }
-}
-
-void WaitingKeys::TakeOne() {
-    if (runs == 0)
-        return;
-    if (--counts[0] == 0) {
-        for (int i = 1; i < runs; ++i) {
-            counts[i - 1] = counts[i];
-            shown[i - 1] = shown[i];
-        }
-        --runs;
-    }
-}
-
-} // namespace console_stand_in
 
 extern "C" BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *) {
     if (console != &inputStream) {

@@ -5,6 +5,9 @@
 #include "console_services.h"
 #include "line_discipline.h"
 
+#include <errno.h>
+#include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 namespace console_stand_in {
@@ -29,62 +32,103 @@ extern DWORD inputMode;
 extern void (*restoreTerminal)();
 
 // The column at which the last line written to a terminal output ends (0
-// after a line break): where a line typed after a prompt starts.
-extern DWORD outputColumn;
+// after a line break), as far as what was written shows it: where a line
+// typed after a prompt starts (write.cpp follows it).
+DWORD OutputColumn();
+void SetOutputColumn(DWORD column);
+
+// Lines typed ahead, read through the terminal's own line editing before
+// a read took the terminal: their bytes, LF included where Enter ended one,
+// of which the first `at` have been taken; what is left is taken by the
+// reads that follow.
+struct TypedAhead {
+    unsigned char bytes[4096];
+    DWORD length;
+    DWORD at;
+    bool read;     // read by this read (possibly nothing: end of input)
+    bool shown;    // the terminal's echo showed them
+    bool cutShort; // a last line with no line break was ended by the end-of-input key
+};
+
+// How a read waits on the terminal.
+struct TerminalRead {
+    // Given: the mode, and whether a line may be edited by the line editor
+    // (line input, room for more than one byte, a descriptor it can draw
+    // on with a terminal that can move its cursor).
+    DWORD mode;
+    bool lineRead;
+    bool canDraw;
+    // Found: the settings as they were, whether the line editor reads the
+    // line and draws it, the line typed ahead, and the keys typed after it
+    // that the terminal's echo may have shown before the read took it.
+    struct termios found;
+    bool editing;
+    bool echo;
+    TypedAhead ahead;
+    DWORD restShown;
+};
 
 // The terminal is the program's between reads. A read that waits on it
-// takes it: the settings found are kept in *found, and those of `mode`
-// (made from them) applied; EndTerminalRead puts back exactly what was
-// found. With `mayEdit`, a read in line input with echo, on a terminal
-// whose echo is on, gets the settings the line editor reads keys in: true
-// when it does.
+// takes it: first it waits until the process is in the foreground of the
+// terminal, as a read of the terminal itself does; then the settings found
+// are kept and those the read waits with (made from them) applied;
+// EndTerminalRead puts back exactly what was found. False when the read
+// cannot wait on the terminal (started in the background with SIGTTIN
+// ignored or blocked, or with no one to continue it): the read fails.
 // While the terminal is taken, a signal that would end or stop the process
-// puts it back first; after a stop the mode is applied afresh.
-bool BeginTerminalRead(DWORD mode, bool mayEdit, struct termios *found);
+// puts it back first; after a stop the settings are applied afresh, once
+// the process is in the foreground again.
+bool BeginTerminalRead(TerminalRead *read);
 void EndTerminalRead();
+
+// Waits, as a read of the terminal does, until the process is in the
+// foreground of its terminal `fd` and the terminal is taken again after a
+// stop. False when it cannot be.
+bool WaitForForeground(int fd);
 
 // True once after the process was continued while the terminal was taken:
 // the screen may have changed under a line being edited.
 bool TerminalWasContinued();
 
+// The signals whose default action stops the process.
+void AddStopSignals(sigset_t *set);
+
 // True when the terminal named by TERM can move its cursor (not dumb or
 // unknown), so that a line can be edited on it.
 bool TerminalCanEdit();
 
-// The keys waiting in the terminal, oldest first, in runs: those typed
-// while the terminal was the program's, which its echo showed, and those
-// typed while the line editor read key by key, which nothing showed yet.
-class WaitingKeys {
-  public:
-    // Brings the runs up to `waiting` keys: the newer ones were typed
-    // since the runs were last brought up to date, and were `shown` or not.
-    void Update(DWORD waiting, bool shown);
-    // The keys at the head that were shown.
-    DWORD ShownAtHead() const {
-        return runs > 0 && shown[0] ? counts[0] : 0;
-    }
-    // One key taken from the head.
-    void TakeOne();
+// One line typed on the terminal `input`, edited as the console edits it
+// and drawn on `output` (nothing drawn without `echo`), into `to` (at most
+// `count` bytes, count > 1): the line and its LF, a line cut short by the
+// end-of-input key without it, 0 for that key at the start of a line, -1
+// on a failing read. The terminal is taken with editing settings.
+int64_t EditLine(int input, int output, unsigned char *to, DWORD count, TerminalRead &read);
 
-  private:
-    static const int maxRuns = 16;
-    DWORD counts[maxRuns] = {};
-    bool shown[maxRuns] = {};
-    int runs = 0;
-};
-
-// One line typed on the terminal `fd`, edited as the console edits it, into
-// `to` (at most `count` bytes, count > 1): the line and its LF, a line cut
-// short by the end-of-input key without it, 0 for that key at the start of
-// a line, -1 on a failing read. The terminal is taken with editing settings.
-// A line typed ahead and shown by the terminal's own echo is not shown again.
-int64_t EditLine(int fd, unsigned char *to, DWORD count, const struct termios &found,
-                 WaitingKeys &waiting);
+// Keys read one by one with line input off: the characters typed, at most
+// `count` of them, as soon as one is there; a key with no character (an
+// arrow, a function key) gives nothing. 0 when the terminal ends, -1 on a
+// failing read.
+int64_t ReadCharacters(int input, unsigned char *to, DWORD count);
 
 // Waits until `fd` is ready for `events` (poll's flags): a stream that
 // was made non-blocking is waited for like any other. False if it cannot
 // be waited for.
 bool WaitUntilReady(int fd, short events);
+
+// Repeats `call` (a read or a write on `fd`) while it is interrupted or
+// would block, waiting for `events` in the second case: its result, or -1
+// with errno set.
+template <class Call> ssize_t Retrying(int fd, short events, Call call) {
+    for (;;) {
+        const ssize_t r = call();
+        if (r >= 0)
+            return r;
+        if (errno == EINTR)
+            continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitUntilReady(fd, events))
+            return -1;
+    }
+}
 
 } // namespace console_stand_in
 

@@ -3,13 +3,19 @@
 // that whatever the program or a child of it set between reads stays. A
 // signal that would end or stop the process while the terminal is taken
 // puts it back first; once the process is continued, the mode is applied
-// afresh to the settings as they are then.
+// afresh to the settings as they are then, once the process is in the
+// foreground of its terminal again. The signal dispositions are looked at
+// at every read, so that whatever the program did to them between reads
+// holds.
 #include "stand_in.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace console_stand_in;
 
@@ -30,9 +36,12 @@ const int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 struct termios foundSettings; // as they were right before the read
 DWORD takenMode;
 bool takenForEditing;
-volatile sig_atomic_t taken; // the terminal carries the read's settings
+volatile sig_atomic_t taken;  // the terminal carries the read's settings
+volatile sig_atomic_t retake; // stopped while taken, continued in the background
 volatile sig_atomic_t continued;
-bool handlersInstalled;
+volatile sig_atomic_t stops; // how many times the process was stopped and continued
+bool takenRaw;               // the read's settings are not the terminal's line editing
+bool pushed;                 // keys left when the line editing came back: one line of them
 
 void PutBack() {
     if (taken) {
@@ -76,16 +85,16 @@ bool SameSettings(const struct termios &a, const struct termios &b) {
            a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Keeps the settings as they are and applies those of the taken mode.
+bool InForeground(int fd) {
+    const pid_t group = tcgetpgrp(fd);
+    return group < 0 || group == getpgrp(); // no group: not the process's controlling terminal
+}
+
+// Applies the settings of the taken mode to those found.
 // TCSANOW both ways: whatever was typed ahead stays to be read.
-void Take() {
-    if (tcgetattr(inputStream.fd, &foundSettings) != 0) {
-        takenForEditing = false;
-        return;
-    }
-    if (!(foundSettings.c_lflag & ECHO))
-        takenForEditing = false; // echo turned off by the program: a password
+void Apply() {
     const struct termios settings = SettingsFor(foundSettings, takenMode, takenForEditing);
+    takenRaw = !(settings.c_lflag & ICANON);
     if (SameSettings(settings, foundSettings))
         return;
     taken = 1;
@@ -97,8 +106,7 @@ void Catch(int sig, void (*handler)(int)) {
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int stop : stopSignals)
-        sigaddset(&action.sa_mask, stop); // so that a restore from the background is let through
+    AddStopSignals(&action.sa_mask); // so that a restore from the background is let through
     sigaction(sig, &action, nullptr);
 }
 
@@ -112,22 +120,49 @@ void OnEndingSignal(int sig) {
     errno = savedErrno;
 }
 
+struct sigaction programOnContinue;
+volatile sig_atomic_t continuedBySignal;
+
+// Notes that the process was continued, and runs the program's own
+// handler of SIGCONT, if it has one.
+void OnContinue(int sig) {
+    continuedBySignal = 1;
+    if (!(programOnContinue.sa_flags & SA_SIGINFO) && programOnContinue.sa_handler != SIG_DFL &&
+        programOnContinue.sa_handler != SIG_IGN)
+        programOnContinue.sa_handler(sig);
+}
+
 // Puts the terminal back and stops; once continued, takes it again with
-// the settings as they are then.
+// the settings as they are then, if the process is in the foreground (in
+// the background the read takes it once it is brought to the foreground).
 void OnStopSignal(int sig) {
     const int savedErrno = errno;
-    const bool wasTaken = taken != 0;
+    const bool wasTaken = taken != 0 || retake != 0;
     PutBack();
     signal(sig, SIG_DFL);
     sigset_t unblock, previous;
     sigemptyset(&unblock);
     sigaddset(&unblock, sig);
+    // SIGCONT tells a stop that happened from one the system discarded
+    // (in a process group no shell watches).
+    struct sigaction onContinue = {};
+    onContinue.sa_handler = OnContinue;
+    sigemptyset(&onContinue.sa_mask);
+    sigaction(SIGCONT, &onContinue, &programOnContinue);
+    continuedBySignal = 0;
     sigprocmask(SIG_UNBLOCK, &unblock, &previous);
     raise(sig);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGCONT, &programOnContinue, nullptr);
     Catch(sig, OnStopSignal);
+    if (continuedBySignal)
+        ++stops;
     if (wasTaken) {
-        Take();
+        retake = 1;
+        if (InForeground(inputStream.fd) && tcgetattr(inputStream.fd, &foundSettings) == 0) {
+            retake = 0;
+            Apply();
+        }
         continued = 1;
     }
     errno = savedErrno;
@@ -167,21 +202,102 @@ bool SameText(const char *a, const char *b) {
 
 namespace console_stand_in {
 
-bool BeginTerminalRead(DWORD mode, bool mayEdit, struct termios *found) {
-    if (!handlersInstalled) {
-        handlersInstalled = true;
-        restoreTerminal = PutBack;
-        CatchSignals();
+void AddStopSignals(sigset_t *set) {
+    for (int sig : stopSignals)
+        sigaddset(set, sig);
+}
+
+bool WaitForForeground(int fd) {
+    while (!InForeground(fd)) {
+        // As a read of the terminal from the background: SIGTTIN stops the
+        // process, unless it is ignored or blocked; then the read fails.
+        struct sigaction current;
+        sigset_t blocked;
+        sigprocmask(SIG_BLOCK, nullptr, &blocked);
+        if (sigaction(SIGTTIN, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
+            sigismember(&blocked, SIGTTIN)) {
+            errno = EIO;
+            return false;
+        }
+        const sig_atomic_t before = stops;
+        kill(0, SIGTTIN);
+        if (stops == before && !InForeground(fd)) {
+            // Not stopped: a group no shell watches, or a handler of the
+            // program's own.
+            errno = EIO;
+            return false;
+        }
     }
-    takenMode = mode & startMode; // the three flags a terminal has settings for
-    takenForEditing = mayEdit && (mode & ENABLE_LINE_INPUT) && (mode & ENABLE_ECHO_INPUT);
+    if (retake && tcgetattr(fd, &foundSettings) == 0) {
+        retake = 0;
+        Apply();
+    }
+    return true;
+}
+
+bool BeginTerminalRead(TerminalRead *read) {
+    restoreTerminal = PutBack;
+    CatchSignals();
     continued = 0;
-    Take();
-    *found = foundSettings;
-    return takenForEditing;
+    retake = 0;
+    read->editing = false;
+    read->echo = false;
+    read->restShown = 0;
+    // The settings are taken only in the foreground: in the background
+    // they are the shell's.
+    if (!WaitForForeground(inputStream.fd))
+        return false;
+    if (tcgetattr(inputStream.fd, &foundSettings) != 0)
+        return true; // not a terminal after all: read as a stream
+    read->found = foundSettings;
+    const bool echo = (read->mode & ENABLE_ECHO_INPUT) && (foundSettings.c_lflag & ECHO);
+    // The editor draws only where the cursor can be moved; a line read
+    // without echo it edits anywhere, so that no key's sequence gets in.
+    read->editing = read->lineRead && (read->mode & ENABLE_LINE_INPUT) && (!echo || read->canDraw);
+    read->echo = read->editing && echo;
+    takenMode = read->mode & startMode; // the three flags a terminal has settings for
+    takenForEditing = read->editing;
+    TypedAhead &ahead = read->ahead;
+    if (ahead.at == ahead.length && read->editing && (foundSettings.c_lflag & ICANON)) {
+        // A whole line typed ahead went through the terminal's own line
+        // editing: read it as it stands, before the settings change. The
+        // terminal makes one line of everything that waited when it was
+        // last switched to its line editing, so more than a line may come.
+        ahead.length = 0;
+        ahead.at = 0;
+        ahead.read = false;
+        // A whole line is there when the terminal is ready for reading.
+        struct pollfd line = {inputStream.fd, POLLIN, 0};
+        if (poll(&line, 1, 0) == 1 && (line.revents & POLLIN)) {
+            const ssize_t r = Retrying(inputStream.fd, POLLIN, [&] {
+                return ::read(inputStream.fd, ahead.bytes, sizeof ahead.bytes);
+            });
+            if (r >= 0) {
+                // Keys left by the last read, made a line when the terminal's
+                // line editing came back: no echo showed them, and the line
+                // goes on.
+                ahead.length = static_cast<DWORD>(r);
+                ahead.read = true;
+                ahead.shown = !pushed && (foundSettings.c_lflag & ECHO) != 0;
+                ahead.cutShort = !pushed;
+            }
+        }
+    }
+    pushed = false;
+    Apply();
+    if (read->editing && (foundSettings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO)) {
+        // The start of a line typed ahead, shown by the terminal's echo.
+        int waiting = 0;
+        read->restShown =
+            ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<DWORD>(waiting) : 0;
+    }
+    return true;
 }
 
 void EndTerminalRead() {
+    int waiting = 0;
+    pushed = taken && takenRaw && (foundSettings.c_lflag & ICANON) &&
+             ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0;
     PutBack();
 }
 

@@ -1,7 +1,6 @@
 // Waiting for a stream that was made non-blocking.
 #include "stand_in.h"
 
-#include <errno.h>
 #include <poll.h>
 
 namespace console_stand_in {

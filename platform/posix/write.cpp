@@ -3,6 +3,7 @@
 // process with status 141, whatever SIGPIPE's disposition, as the Windows
 // stream services do; any other failing write is reported and the program
 // carries on.
+#include "column.h"
 #include "stand_in.h"
 
 #include <errno.h>
@@ -11,46 +12,27 @@
 
 using namespace console_stand_in;
 
-namespace console_stand_in {
-
-DWORD outputColumn;
-
-} // namespace console_stand_in
-
 namespace {
 
 // The status a shell shows for a program ended by SIGPIPE.
 const UINT brokenPipeStatus = 141;
 
 bool outputChecked;
-bool inEscape; // within an escape sequence, which takes no room on the screen
-
-// Follows the column of the screen's last line through `count` bytes
-// written to a terminal: a byte of a UTF-8 character's tail, a control
-// character and an escape sequence take no column.
-void FollowColumn(const unsigned char *p, DWORD count) {
-    DWORD column = outputColumn;
-    for (DWORD i = 0; i < count; ++i) {
-        const unsigned char c = p[i];
-        if (inEscape) {
-            if (c >= 0x40 && c <= 0x7E && c != '[')
-                inEscape = false;
-        } else if (c == '\n' || c == '\r') {
-            column = 0;
-        } else if (c == 0x1B) {
-            inEscape = true;
-        } else if (c == '\b') {
-            column -= column > 0;
-        } else if (c == '\t') {
-            column = (column / 8 + 1) * 8;
-        } else if (c >= 0x20 && c != 0x7F && (c & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    outputColumn = column;
-}
+ColumnTracker outputColumn;
 
 } // namespace
+
+namespace console_stand_in {
+
+DWORD OutputColumn() {
+    return outputColumn.column;
+}
+
+void SetOutputColumn(DWORD column) {
+    outputColumn.column = column;
+}
+
+} // namespace console_stand_in
 
 extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
                               void *) {
@@ -63,12 +45,8 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
     }
     // An empty text is still one write call, like every other text.
     while (ok) {
-        const ssize_t r = write(outputStream.fd, p + done, count - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            WaitUntilReady(outputStream.fd, POLLOUT))
-            continue;
+        const ssize_t r = Retrying(outputStream.fd, POLLOUT,
+                                   [&] { return write(outputStream.fd, p + done, count - done); });
         if (r < 0 && errno == EPIPE)
             ExitProcess(brokenPipeStatus);
         if (r < 0 || (r == 0 && count != done))
@@ -77,7 +55,7 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
             break;
     }
     if (outputStream.isTerminal)
-        FollowColumn(p, done);
+        outputColumn.Follow(p, done);
     if (written != nullptr)
         *written = done;
     return ok;

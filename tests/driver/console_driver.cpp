@@ -17,10 +17,13 @@
 //   mode:M        SetConsoleMode of the input handle to M
 //   exit:S        ExitProcess(S)
 //   run:C         the shell command C, as a program would start a child
+//   signal:N:A    the disposition of signal N set to A: default, ignore or
+//                 catch (a handler that does nothing)
 #include "console.h"
 
 #include "console_kernel.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -36,6 +39,8 @@ int64_t Signed(const char *text) {
 uint64_t Unsigned(const char *text) {
     return strtoull(text, nullptr, 0);
 }
+
+void Ignore(int) {}
 
 void RunOne(const std::string &command) {
     const std::size_t colon = command.find(':');
@@ -102,6 +107,11 @@ void RunOne(const std::string &command) {
     } else if (name == "run") {
         if (system(arg.c_str()) == -1)
             exit(3);
+    } else if (name == "signal") {
+        const std::size_t split = arg.find(':');
+        const std::string action = arg.substr(split + 1);
+        signal(static_cast<int>(Signed(arg.substr(0, split).c_str())),
+               action == "default" ? SIG_DFL : action == "ignore" ? SIG_IGN : Ignore);
     } else if (name == "exit") {
         ExitProcess(static_cast<unsigned int>(Unsigned(arg.c_str())));
     } else {

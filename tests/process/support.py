@@ -105,22 +105,33 @@ class Terminal:
     """A program on a fresh pseudo-terminal, with its standard streams on
     the terminal's slave side; the test types into the master side."""
 
-    def __init__(self, args, job=False, term="xterm", size=None, **popen_options):
+    def __init__(self, args, job=False, term="xterm", size=None, read_only_input=False,
+                 **popen_options):
         """With job=True the program runs as a job of this process's session,
         in a process group of its own, so that stop signals stop it (they
         are ignored in a session of its own, which no shell controls).
         `term` is the TERM the program sees: a terminal whose line can be
-        edited (xterm), or one that cannot (dumb). `size` is (rows, columns)."""
+        edited (xterm), or one that cannot (dumb). `size` is (rows, columns).
+        With read_only_input standard input is the terminal opened for
+        reading only, as `< /dev/tty` opens it."""
         self.master, slave = os.openpty()
         if size is not None:
             fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
         self.initial_settings = termios.tcgetattr(self.master)
         session = {"process_group": 0} if job else {"start_new_session": True}
         env = dict(os.environ, TERM=term)
-        self.proc = start(args, stdin=slave, stdout=slave, stderr=slave, env=env, **session,
+        stdin = os.open(os.ttyname(slave), os.O_RDONLY | os.O_NOCTTY) if read_only_input else slave
+        self.proc = start(args, stdin=stdin, stdout=slave, stderr=slave, env=env, **session,
                           **popen_options)
         os.close(slave)
+        if stdin != slave:
+            os.close(stdin)
         self.seen = b""
+
+    def resize(self, rows, columns):
+        """Gives the terminal a new size: its foreground process group gets
+        SIGWINCH."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def settings(self):
         # The master side reports the terminal's settings.
@@ -186,6 +197,13 @@ class Terminal:
         check_memcheck(self.proc, report=False)  # cut short by the kill
 
 
+def controlling_terminal():
+    """Makes the terminal on standard input the controlling one of the
+    program's new session (a preexec_fn), so that its signal keys and job
+    control reach the program."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 def wait_until(condition, what, timeout=30):
     """Waits until condition() holds; fails naming `what` at the deadline."""
     deadline = time.monotonic() + timeout
@@ -208,6 +226,9 @@ def process_state(pid):
 READ, POLL, PPOLL = 0, 7, 271
 # A terminal's line editor waits for a key in poll, a plain read in read.
 WAITS = [READ, POLL, PPOLL]
+# The line editor waits for a key this long at a time (a wait for the rest
+# of an escape sequence is shorter).
+KEY_WAIT_MS = 1000
 
 
 def waiting_in(pid, calls):

@@ -1,12 +1,13 @@
 """Line editing on a terminal: keys typed one at a time, as a person types
 them, on a pseudo-terminal; the line the program receives and the screen
 the user sees, read with a terminal emulator (pyte)."""
+import os
 import re
 import termios
 import unittest
 
 import support
-from editing_keys import TABLE, posix_bytes
+from editing_keys import DOCUMENTED, TABLE, posix_bytes
 from support import DRIVER, Terminal, reads_done, wait_until
 
 try:
@@ -14,11 +15,11 @@ try:
 except ImportError:  # the tests say so rather than pass
     pyte = None
 
-LEFT, RIGHT, UP, DOWN = b"\x1b[D", b"\x1b[C", b"\x1b[A", b"\x1b[B"
-HOME, END, INSERT, DELETE = b"\x1b[H", b"\x1b[F", b"\x1b[2~", b"\x1b[3~"
-PAGE_UP, PAGE_DOWN, F8 = b"\x1b[5~", b"\x1b[6~", b"\x1b[19~"
-CTRL_LEFT, CTRL_RIGHT = b"\x1b[1;5D", b"\x1b[1;5C"
-ESC, BACKSPACE, ENTER = b"\x1b", b"\x7f", b"\r"
+LEFT, RIGHT, HOME, END = map(posix_bytes, ["Left", "Right", "Home", "End"])
+CTRL_RIGHT, BACKSPACE, ENTER = map(posix_bytes, ["CtrlRight", "Backspace", "Enter"])
+# The keys of the history, typed by test_history.
+HISTORY_KEYS = ["Up", "Down", "PageUp", "PageDown", "F8"]
+UP, DOWN, PAGE_UP, PAGE_DOWN, F8 = map(posix_bytes, HISTORY_KEYS)
 PROMPT = "> "
 
 
@@ -26,18 +27,47 @@ def wrapped(text, width):
     return [text[i:i + width] for i in range(0, len(text), width)]
 
 
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+DOCS = os.path.join(SOURCE, "docs", "console.md")
+HISTORY_HEADER = os.path.join(SOURCE, "platform", "posix", "history.h")
+
+
+class DocumentedFacts(unittest.TestCase):
+    def test_the_history_limits_are_those_of_the_editor(self):
+        with open(HISTORY_HEADER) as header:
+            text = header.read()
+        lines = int(re.search(r"historyLines = (\d+);", text).group(1))
+        size = 1 << int(re.search(r"historyBytes = 1u << (\d+);", text).group(1))
+        with open(DOCS, encoding="utf-8") as docs:
+            documented = " ".join(docs.read().split())
+        self.assertIn(f"holds the last {lines} lines typed into the editor (in {size // 1024} KiB",
+                      documented)
+
+    def test_the_documented_keys_are_those_of_the_table(self):
+        with open(DOCS, encoding="utf-8") as docs:
+            text = docs.read()
+        section = text.split("### The editing keys", 1)[1].split("\n\n")
+        table = next(part for part in section if part.startswith("| key |"))
+        documented = [row.split("|")[1].strip() for row in table.splitlines()[2:]]
+        self.assertEqual(documented, list(DOCUMENTED))
+        typed = {key for row in TABLE for key in row.keys} | set(HISTORY_KEYS)
+        for name, keys in DOCUMENTED.items():
+            for key in keys:
+                self.assertIn(key, typed, f"a row of the table types {key} ({name})")
+
+
 @unittest.skipIf(pyte is None, "pyte is not installed for this interpreter (python3-pyte)")
 class LineEditing(unittest.TestCase):
-    def start(self, args, size=(24, 80)):
-        term = Terminal([DRIVER] + args, size=size)
+    def start(self, args, size=(24, 80), **options):
+        term = Terminal([DRIVER] + args, size=size, **options)
         self.addCleanup(term.kill)
         self.size = size
         return term
 
     def waits_for_a_key(self, term):
-        """The program waits for input: the editor with no deadline (ppoll
-        with no time given, not the short wait that follows an Esc), or a
-        plain read."""
+        """The program waits for input: the editor for a key (poll with
+        its long wait, not the short one that follows an Esc), or a plain
+        read."""
         try:
             with open(f"/proc/{term.proc.pid}/syscall") as syscall:
                 call = syscall.read().split()
@@ -46,7 +76,8 @@ class LineEditing(unittest.TestCase):
         if not support.waiting_in(term.proc.pid, support.WAITS):
             return False
         return len(call) > 3 and (call[0] == str(support.READ) or
-                                  (call[0] == str(support.PPOLL) and int(call[3], 16) == 0))
+                                  (call[0] == str(support.POLL) and
+                                   int(call[3], 16) >= support.KEY_WAIT_MS))
 
     def type_keys(self, term, keys):
         """Types each key once the editor waits for one, as a person types."""
@@ -98,6 +129,84 @@ class LineEditing(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
         rows = [PROMPT + "x" * 23] + wrapped(f"line +23 [{'x' * 23}]", 25) + ["after"]
         self.assertEqual(self.screen(term)[:4], rows)
+
+    def test_wide_characters_and_combining_marks(self):
+        # 10 columns: a wide character that would straddle the margin
+        # starts the next row; a combining mark stays with its base.
+        for keys, line, rows in [
+                (["日本語", LEFT, LEFT, b"X"], "日X本語", [PROMPT + "日X本語"]),
+                (["abcdefg日本", HOME, b"X"], "Xabcdefg日本", [PROMPT + "Xabcdefg", "日本"]),
+                (["ae\u0301b", LEFT, LEFT, b"X", RIGHT, BACKSPACE], "aXb",
+                 [PROMPT + "aXb"]),
+        ]:
+            with self.subTest(line):
+                term = self.start([f"text:{PROMPT}", "line:80"], size=(10, 10))
+                self.type_keys(term, [k.encode() if isinstance(k, str) else k for k in keys] +
+                               [ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                self.assertEqual(self.screen(term)[:len(rows)], rows)
+
+    def test_a_tab_at_the_right_margin(self):
+        # 20 columns: a tab near the right margin fills the row to it (two
+        # columns, then one once a character is inserted before it); the
+        # next character starts the next row, and Home comes back to the
+        # line's start, not over the prompt.
+        term = self.start([f"text:{PROMPT}", "line:80"], size=(10, 20))
+        self.type_keys(term, [b"abcdefghijklmnop\tx", HOME, b"<", ENTER])
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(self.received(term), [b"<abcdefghijklmnop\tx"])
+        self.assertEqual(self.screen(term)[:2], [PROMPT + "<abcdefghijklmnop", "x"])
+
+    def test_a_resize_draws_the_line_again(self):
+        # A line of 60 letters on 80 columns; the window narrows to 40, and
+        # the line is drawn again, wrapped, from its start after the prompt.
+        letters = "0123456789" * 6
+        term = self.start([f"text:{PROMPT}", "line:80"], size=(10, 80),
+                          preexec_fn=support.controlling_terminal)
+        self.type_keys(term, [letters.encode()])
+        term.wait_until(lambda screen: letters.encode() in screen, "the line")
+        before = len(term.seen)
+        term.resize(10, 40)
+        term.wait_until(lambda screen: len(term.seen) > before and
+                        term.seen.endswith(letters[-22:].encode()), "the line drawn again")
+        self.type_keys(term, [HOME, b"<", END, b">", ENTER])
+        self.assertEqual(term.finish(), 0)
+        line = "<" + letters + ">"
+        self.assertEqual(self.received(term), [line.encode()])
+        screen = pyte.Screen(80, 10)
+        stream = pyte.ByteStream(screen)
+        stream.feed(term.seen[:before])
+        screen.resize(10, 40)
+        stream.feed(term.seen[before:])
+        rows = [row.rstrip() for row in screen.display]
+        self.assertEqual(rows[:2], wrapped(PROMPT + line, 40))
+
+    def test_keys_typed_ahead_are_keys_and_the_prompt_stays(self):
+        # Typed while the program is busy, before its prompt: the terminal
+        # echoes them; the read takes them as keys and draws the line below.
+        for ahead, rest, line in [
+                (b"hello", [BACKSPACE, HOME, b"X"], "Xhell"),
+                (b"ab" + LEFT + b"c", [b"d"], "acdb"),
+        ]:
+            with self.subTest(line):
+                term = self.start(["run:sleep 0.3", "text:Name? ", "line:80"])
+                term.type(ahead)
+                term.expect(b"Name? ")
+                self.type_keys(term, rest + [ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                echo = ahead.replace(b"\x1b", b"^[").decode()
+                self.assertEqual(self.screen(term)[:3],
+                                 [echo + "Name?", line, f"line +{len(line)} [{line}]"])
+
+    def test_with_echo_off_keys_with_no_character_never_reach_the_line(self):
+        term = self.start(["mode:3", "line:80"])
+        term.wait_for_flag(termios.ICANON, on=False)
+        self.type_keys(term, [b"pass", LEFT, posix_bytes("LinuxF1"), b"word", ENTER])
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(self.received(term), [b"password"])
+        self.assertEqual(self.screen(term)[0], "line +8 [password]")
 
     def test_history(self):
         term = self.start([f"text:{PROMPT}", "line:20"] * 2 +

@@ -2,7 +2,6 @@
 while a read waits, puts back exactly what it found, and a signal that ends
 the process while a read waits puts it back first. Each case here is a
 fault of the stand-in that kept the terminal longer or elsewhere."""
-import fcntl
 import resource
 import signal
 import termios
@@ -18,11 +17,6 @@ def no_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
-def controlling_terminal():
-    """Makes the terminal the controlling one of the program's new session,
-    so that its signal keys reach the program."""
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
 
 class TerminalOwnership(unittest.TestCase):
     def start(self, args, **options):
@@ -30,14 +24,18 @@ class TerminalOwnership(unittest.TestCase):
         self.addCleanup(term.kill)
         return term
 
-    def test_line_input_off_hands_over_a_burst_with_nothing_discarded(self):
-        # An arrow key is three bytes; a read for two keeps one of them. With
-        # line input off there is no typed line to discard, so the next read
-        # gets what is left, and Enter (a CR) is never needed.
-        term = self.start([DRIVER, "mode:0", "bytes:2", "bytes:2", "mode:7"])
+    def test_line_input_off_gives_no_bytes_for_a_key_with_no_character(self):
+        # As on Windows: an arrow key is read whole and gives nothing, after
+        # a key in the same burst and before one; a lone Esc is a character.
+        # With line input off Enter (a CR) is never needed.
+        term = self.start([DRIVER, "mode:0", "bytes:2", "bytes:2", "bytes:2", "mode:7"])
         term.wait_for_flag(termios.ICANON, on=False)
-        term.type(b"\x1b[A")
-        term.expect(b"bytes +1 1B\r\nbytes +1 41\r\n")
+        term.type(b"a\x1b[A")
+        term.expect(b"bytes +1 61\r\n")
+        term.type(b"\x1b[1;5D\x1bOPb")
+        term.expect(b"bytes +1 62\r\n")
+        term.type(b"\x1b")
+        term.expect(b"bytes +1 1B\r\n")
         self.assertEqual(term.finish(), 0)
 
     def test_a_signal_that_ends_the_process_during_a_read_puts_the_terminal_back(self):
@@ -56,6 +54,22 @@ class TerminalOwnership(unittest.TestCase):
                 term.wait_for_flag(termios.ECHO, on=False)
                 term.proc.send_signal(sig)
                 self.assertEqual(term.finish(), -sig)
+                self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+    def test_a_disposition_changed_between_reads_is_looked_at_again(self):
+        # The signal's disposition at the first read is the program's own;
+        # set back to the default before the second read, the signal ends
+        # the process during it, and the terminal is put back first.
+        for before in ("catch", "ignore"):
+            with self.subTest(before=before):
+                term = self.start([DRIVER, f"signal:{signal.SIGINT}:{before}", "line:5",
+                                   f"signal:{signal.SIGINT}:default", "line:5"])
+                term.wait_for_flag(termios.ICANON, on=False)
+                term.type(b"a\r")
+                term.expect(b"line +1 [a]\r\n")
+                term.wait_for_flag(termios.ICANON, on=False)
+                term.proc.send_signal(signal.SIGINT)
+                self.assertEqual(term.finish(), -signal.SIGINT)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
 
     def test_a_mode_applies_only_while_its_read_waits(self):
@@ -84,7 +98,7 @@ class TerminalOwnership(unittest.TestCase):
         for term_name in ("dumb", "xterm"):
             with self.subTest(TERM=term_name):
                 term = self.start(["sh", "-c", RAW_AT_START, DRIVER, "line:10", "line:10"],
-                                  term=term_name, preexec_fn=controlling_terminal)
+                                  term=term_name, preexec_fn=support.controlling_terminal)
                 support.wait_until(lambda: support.waiting_in(term.proc.pid, support.WAITS),
                                    "the program waits on the raw terminal")
                 term.type(b"abc\r")

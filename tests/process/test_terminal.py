@@ -17,6 +17,21 @@ from support import (DRIVER, Terminal, check_memcheck, process_state, type_and_w
 EOF_KEY = b"\x04"
 
 
+
+def children(pid):
+    """The processes whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    if int(stat.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        found.append(int(entry))
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+    return found
+
+
 def reads(args):
     return sum(1 for a in args if a == "int" or a.startswith("line:"))
 
@@ -254,6 +269,69 @@ class TerminalTest(unittest.TestCase):
         term.expect(b"line +3 [abc]\r\n")
         self.assertEqual(term.finish(), 0)
         self.assertEqual(term.settings_after_exit, term.initial_settings)
+
+    def test_a_nul_typed_ahead_is_kept(self):
+        # Ctrl+Space while the program is busy, before its read.
+        term = self.start(["run:sleep 0.3", "bytes:20"])
+        term.type(b"a\x00b")
+        term.wait_for_flag(termios.ICANON, on=False)
+        wait_until(lambda: support.waiting_in(term.proc.pid, support.WAITS), "the read waits")
+        term.type(b"\r")
+        term.expect(b"bytes +3 610062\r\n")
+        self.assertEqual(term.finish(), 0)
+
+    def test_a_read_only_terminal_is_drawn_on(self):
+        # Standard input opened for reading only (`prog < /dev/tty`): the
+        # line is drawn on the terminal opened for writing.
+        term = Terminal([DRIVER, "text:Name? ", "bytes:20"], read_only_input=True)
+        self.addCleanup(term.kill)
+        term.wait_for_flag(termios.ICANON, on=False)
+        for key in (b"hello", b"\x1b[D", b"X", b"\r"):
+            type_and_wait(term, key) if key != b"\r" else term.type(key)
+        term.expect(b"bytes +6 68656C6C586F\r\n")
+        self.assertEqual(term.finish(), 0)
+        self.assertIn(b"Name? hello", term.screen())
+        self.assertIn(b"\r\nbytes", term.screen(), "Enter starts a new line")
+
+    @unittest.skipIf(support.MEMCHECK, "the program is started by a shell, not under valgrind")
+    def test_started_in_the_background_then_brought_to_the_foreground(self):
+        # In an interactive shell: a read started in the background stops
+        # the job, as a terminal read does, and takes the terminal only once
+        # `fg` brings it to the foreground. Stopped by Ctrl+Z and continued
+        # in the background with `bg`, it stops again, and draws its line
+        # again once in the foreground.
+        shell = Terminal(["env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"],
+                         preexec_fn=support.controlling_terminal)
+        self.addCleanup(shell.kill)
+        shell.expect(b"$ ")
+        shell.type(f"{DRIVER} text:Name? bytes:20 &\r".encode())
+        wait_until(lambda: children(shell.proc.pid), "the job started")
+        job = children(shell.proc.pid)[0]
+        stopped = lambda: process_state(job) == "T"  # noqa: E731
+        wait_until(stopped, "the job stopped by its read")
+        shell.type(b"fg\r")
+        wait_until(lambda: support.waiting_in(job, support.WAITS), "the job reads")
+        shell.type(b"hello\x1b[DX")  # Left
+        shell.expect(b"Xo")  # drawn by the editor, never echoed by the terminal
+        shell.type(b"\x1a")  # Ctrl+Z
+        wait_until(stopped, "the job stopped by Ctrl+Z")
+        shell.expect(b"$ ")
+        shell.type(b"bg\r")
+        shell.expect(b"&\r\n")
+
+        def stopped_again():
+            # Asked of the shell, which has marked the job running.
+            seen = len(shell.seen)
+            shell.type(b"jobs\r")
+            shell.wait_until(lambda screen: shell.seen[seen:].endswith(b"$ "), "the prompt")
+            return b"Stopped" in shell.seen[seen:]
+        wait_until(stopped_again, "the job stopped again by its read in the background")
+        shell.type(b"fg\r")
+        shell.expect(b"hellXo")
+        shell.type(b"!\r")
+        shell.expect(b"bytes +7 68656C6C58216F\r\n")  # ! before the o, where the cursor was
+        shell.type(b"exit\r")
+        shell.finish()
 
 
 if __name__ == "__main__":

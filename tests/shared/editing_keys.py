@@ -41,6 +41,15 @@ KEYS = {
     "F1": (b"\x1bOP", None),
     "Strange": (b"\x1b[99;9Z", None),
     "AltX": (b"\x1bx", None),
+    "CtrlHome": (b"\x1b[1;5H", "\x1b[1;5H"),
+    "CtrlEnd": (b"\x1b[1;5F", "\x1b[1;5F"),
+    "LinuxF1": (b"\x1b[[A", None),
+    "OSC": (b"\x1b]0;title\x07", None),
+    "DCS": (b"\x1bPq#0\x1b\\", None),
+    "Mouse": (b"\x1b[M !!", None),
+    "SGRMouse": (b"\x1b[<0;12;5M", None),
+    "AltUp": (b"\x1b\x1b[A", None),
+    "CursorStyle": (b"\x1b[1 q", None),
     "Enter": (b"\r", "Enter"),
 }
 
@@ -75,6 +84,13 @@ TABLE = [
     Row("a UTF-8 character is erased as one", ["aéb", "Left", "Backspace", "Enter"], "ab", False),
     Row("a UTF-8 character is deleted as one", ["aéb", "Left", "Left", "Delete", "Enter"], "ab",
         False),
+    Row("Ctrl+Home deletes to the start", ["abcdef", "Left", "Left", "CtrlHome", "W", "Enter"],
+        "Wef", True),
+    Row("Ctrl+End deletes to the end", ["abcdef", "Left", "Left", "CtrlEnd", "W", "Enter"],
+        "abcdW", True),
+    Row("every escape family dropped whole",
+        ["a", "LinuxF1", "b", "OSC", "c", "DCS", "d", "Mouse", "e", "SGRMouse", "f", "AltUp", "g",
+         "CursorStyle", "h", "Enter"], "abcdefgh", False),
     Row("Left at the start, Right at the end",
         ["ab", "Home", "Left", "<", "End", "Right", ">", "Enter"], "<ab>", True),
 ]
@@ -83,3 +99,26 @@ TABLE = [
 def posix_bytes(key):
     """The bytes a POSIX terminal sends for a key of the table."""
     return KEYS[key][0] if key in KEYS else key.encode()
+
+
+# The keys as the table of docs/console.md names them, each with the keys
+# of KEYS that stand for it (none for text and for Ctrl+D, which the
+# terminal tests type): the documentation lists exactly these, and TABLE
+# types each of them.
+DOCUMENTED = {
+    "printable keys": [],
+    "Insert": ["Insert"],
+    "← →": ["Left", "Right"],
+    "Ctrl+← Ctrl+→": ["CtrlLeft", "CtrlRight"],
+    "Home, End": ["Home", "End"],
+    "Ctrl+Home, Ctrl+End": ["CtrlHome", "CtrlEnd"],
+    "Backspace (Ctrl+H)": ["Backspace", "CtrlH"],
+    "Delete": ["Delete"],
+    "Esc": ["Esc"],
+    "↑ ↓": ["Up", "Down"],
+    "Page Up, Page Down": ["PageUp", "PageDown"],
+    "F8": ["F8"],
+    "Enter": ["Enter"],
+    "Ctrl+U, Ctrl+W, Ctrl+V (POSIX)": ["CtrlU", "CtrlW"],
+    "Ctrl+D (POSIX)": [],
+}
