@@ -56,18 +56,20 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
                               void *) {
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     DWORD done = 0;
-    BOOL ok = console == &outputStream;
-    if (ok && !outputChecked) {
+    // Standard error takes the bytes as they are.
+    Stream *stream = console == &errorStream ? &errorStream : &outputStream;
+    BOOL ok = console == &outputStream || console == &errorStream;
+    if (ok && stream == &outputStream && !outputChecked) {
         outputChecked = true;
         outputStream.isTerminal = isatty(outputStream.fd) == 1;
     }
     // An empty text is still one write call, like every other text.
     while (ok) {
-        const ssize_t r = write(outputStream.fd, p + done, count - done);
+        const ssize_t r = write(stream->fd, p + done, count - done);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            WaitUntilReady(outputStream.fd, POLLOUT))
+            WaitUntilReady(stream->fd, POLLOUT))
             continue;
         if (r < 0 && errno == EPIPE)
             ExitProcess(brokenPipeStatus);
@@ -76,7 +78,7 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
         else if ((done += static_cast<DWORD>(r)) == count)
             break;
     }
-    if (outputStream.isTerminal)
+    if (stream == &outputStream && outputStream.isTerminal)
         FollowColumn(p, done);
     if (written != nullptr)
         *written = done;
