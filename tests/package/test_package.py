@@ -57,11 +57,14 @@ INSTALLED_FILES = {
     "include/console_services.h",
     "lib/libconsole.a",
     "lib/libconsole_platform.a",
+    "lib/libconsole_checked.a",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
     "lib/pkgconfig/console.pc",
     "lib/pkgconfig/console-streams.pc",
+    "lib/pkgconfig/console-checked.pc",
+    "lib/pkgconfig/console-checked-streams.pc",
     "share/doc/console/LICENSE",
     "share/doc/console/CHANGELOG.md",
 }
@@ -209,7 +212,9 @@ class PackageFilesTest(Workspace):
         targets = self.cmake_files()["consoleTargets.cmake"]
         # In any order: the order of the export is nothing a user sees.
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
-        self.assertEqual(sorted(created), [("console::console", "STATIC"),
+        self.assertEqual(sorted(created), [("console::checked", "STATIC"),
+                                           ("console::checked_streams", "INTERFACE"),
+                                           ("console::console", "STATIC"),
                                            ("console::platform", "STATIC"),
                                            ("console::platform_headers", "INTERFACE"),
                                            ("console::streams", "INTERFACE")])
@@ -249,6 +254,11 @@ class PackageFilesTest(Workspace):
         self.assertEqual(os.path.realpath(libdir[2:]),
                          os.path.realpath(os.path.join(self.prefix, "lib")))
         self.assertEqual(self.pkg_config("--cflags", "--libs", package="console-streams"), flags)
+        # The checked library, with the same stand-in.
+        checked = [include, libdir, "-lconsole_checked", "-lconsole_platform"]
+        for package in ("console-checked", "console-checked-streams"):
+            with self.subTest(package=package):
+                self.assertEqual(self.pkg_config("--cflags", "--libs", package=package), checked)
 
 
 class FindPackageTest(Workspace):
@@ -275,6 +285,15 @@ class FindPackageTest(Workspace):
         build = self.build("build", "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams",
                            f"-DCMAKE_PREFIX_PATH={self.prefix}")
         self.check_program(os.path.join(build, PROGRAM["C"]), "C")
+
+    def test_checked(self):
+        # A correct program shows the same with the checked library.
+        for library in ("console::checked", "console::checked_streams"):
+            with self.subTest(library=library):
+                build = self.build(f"build-{library[9:]}", "-DCONSUMER_LANGUAGES=C",
+                                   f"-DCONSUMER_LIBRARY={library}",
+                                   f"-DCMAKE_PREFIX_PATH={self.prefix}")
+                self.check_program(os.path.join(build, PROGRAM["C"]), "C")
 
     def test_version_file(self):
         major, minor, _ = VERSION.split(".")
