@@ -112,4 +112,15 @@ if(TARGET console_checked)
       install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
     endforeach()
   endif()
+  # The starter project (templates/) for the assembler of this package's
+  # toolchain: the checked library in a Debug build, the plain one else.
+  if(CONSOLE_MSVC_FRONT_END)
+    set(template masm)
+  elseif(WIN32)
+    set(template nasm-windows)
+  else()
+    set(template nasm-linux)
+  endif()
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/${template}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/console/templates)
 endif()

@@ -67,7 +67,16 @@ INSTALLED_FILES = {
     "lib/pkgconfig/console-checked-streams.pc",
     "share/doc/console/LICENSE",
     "share/doc/console/CHANGELOG.md",
+    "share/console/templates/nasm-linux/CMakeLists.txt",
+    "share/console/templates/nasm-linux/hello.nasm",
+    "share/console/templates/nasm-linux/README.md",
 }
+
+# The starter templates (share/console/templates): what each shows for the
+# typed name, and the library a build type links.
+TEMPLATE_TYPED = b"Ada\n"
+TEMPLATE_SHOWN = b"Your name? Hello, Ada!\r\n"
+TEMPLATE_LIBRARY = {"Debug": "console_checked", "Release": "console"}
 
 # Programs with a namesake of a library operation (tests/consumer/namesake.c,
 # compiled with -DOWN_<name>): what each reads, and what it shows when it
@@ -343,6 +352,35 @@ class NasmConsumerTest(Workspace):
         run([CC, objects, "-nostartfiles", "-Wl,--entry=ConsumerEntry", "-o", program,
              *self.pkg_config("--libs")])
         self.check_program(program, None, shown=ASM_SHOWN)
+
+
+class TemplateTest(Workspace):
+    """The starter project as installed, copied out and built in both
+    configurations."""
+
+    def build_template(self, name, build_type, *definitions):
+        """Builds the installed template `name` with `build_type`; returns
+        the build folder and the verbose build output."""
+        source = os.path.join(self.root, f"{name}-{build_type}")
+        shutil.copytree(os.path.join(self.prefix, "share", "console", "templates", name), source)
+        build, result = self.configure(f"build-{name}-{build_type}",
+                                       f"-DCMAKE_BUILD_TYPE={build_type}", *definitions,
+                                       source=source)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        commands = run([CMAKE, "--build", build, "-v", "-j", "2"])
+        # The link line names the library of this configuration, and only it.
+        libraries = set(re.findall(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b", commands))
+        self.assertEqual(libraries, {TEMPLATE_LIBRARY[build_type]}, commands)
+        return build
+
+    @unittest.skipUnless(NASM, "nasm was not found")
+    def test_nasm_linux(self):
+        for build_type in TEMPLATE_LIBRARY:
+            with self.subTest(build_type=build_type):
+                build = self.build_template("nasm-linux", build_type,
+                                            f"-DCMAKE_PREFIX_PATH={self.prefix}")
+                self.check_program(os.path.join(build, "hello"), None, TEMPLATE_TYPED,
+                                   TEMPLATE_SHOWN, status=0)
 
 
 class SubdirectoryTest(Workspace):
