@@ -152,6 +152,23 @@ class Workspace(unittest.TestCase):
         run([CMAKE, "--build", build, "-j", "2"])
         return build
 
+    def build_template(self, name, build_type, *definitions):
+        """Copies the installed starter project `name` (a folder of
+        share/console/templates) out and builds it with `build_type`, the
+        link line naming the library of that configuration; returns the
+        build folder."""
+        source = os.path.join(self.root, f"{name}-{build_type}")
+        shutil.copytree(os.path.join(self.prefix, "share", "console", "templates", name), source)
+        build, result = self.configure(f"build-{name}-{build_type}",
+                                       f"-DCMAKE_BUILD_TYPE={build_type}", *definitions,
+                                       source=source)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        commands = run([CMAKE, "--build", build, "-v", "-j", "2"])
+        # The link line names the library of this configuration, and only it.
+        libraries = set(re.findall(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b", commands))
+        self.assertEqual(libraries, {TEMPLATE_LIBRARY[build_type]}, commands)
+        return build
+
     def pkg_config(self, *args, package="console"):
         """pkg-config's answer for `package`, from the installed tree only."""
         env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
@@ -356,22 +373,7 @@ class NasmConsumerTest(Workspace):
 
 class TemplateTest(Workspace):
     """The starter project as installed, copied out and built in both
-    configurations."""
-
-    def build_template(self, name, build_type, *definitions):
-        """Builds the installed template `name` with `build_type`; returns
-        the build folder and the verbose build output."""
-        source = os.path.join(self.root, f"{name}-{build_type}")
-        shutil.copytree(os.path.join(self.prefix, "share", "console", "templates", name), source)
-        build, result = self.configure(f"build-{name}-{build_type}",
-                                       f"-DCMAKE_BUILD_TYPE={build_type}", *definitions,
-                                       source=source)
-        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
-        commands = run([CMAKE, "--build", build, "-v", "-j", "2"])
-        # The link line names the library of this configuration, and only it.
-        libraries = set(re.findall(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b", commands))
-        self.assertEqual(libraries, {TEMPLATE_LIBRARY[build_type]}, commands)
-        return build
+    configurations (Workspace.build_template)."""
 
     @unittest.skipUnless(NASM, "nasm was not found")
     def test_nasm_linux(self):
