@@ -23,31 +23,31 @@
 // argument is of; `pass ...` what to pass instead of 0.
 // The build reads the names from this list (library/CMakeLists.txt): each
 // operation starts a line of its own.
-#define CONSOLE_CHECKED_OPERATIONS(X)                                                          \
-    X(PutText, FIRST, "the text's address", "the address of a NUL-terminated text", "", "")   \
-    X(PutNewline, NONE, "", "", "", "")                                                       \
-    X(PutSigned64, NONE, "", "", "", "")                                                      \
-    X(PutHexSized, NONE, "", "", "", "")                                                      \
-    X(PutHex32, NONE, "", "", "", "")                                                         \
-    X(PutHex64, NONE, "", "", "", "")                                                         \
-    X(GetLine, BUFFER, "", "", "the buffer's address",                                        \
-      "the address of a buffer of that many bytes, or a capacity of 0")                       \
-    X(GetSigned64, RESULT, "the result's address",                                            \
-      "the address of 16 bytes for the value and the error flag", "", "")                     \
-    X(TextLength, FIRST, "the text's address", "the address of a NUL-terminated text", "", "") \
-    X(TextCopy, BOTH, "the source text's address", "the address of a NUL-terminated text",    \
-      "the target's address", "the address of room for the text and its NUL")                 \
-    X(TextCompare, BOTH, "the first text's address", "the address of a NUL-terminated text",  \
-      "the second text's address", "the address of a NUL-terminated text")                    \
-    X(IsDecimalDigit, NONE, "", "", "", "")                                                   \
-    X(NextRandom, NONE, "", "", "", "")                                                       \
-    X(RandomBelow, NONE, "", "", "", "")                                                      \
+#define CONSOLE_CHECKED_OPERATIONS(X)                                                              \
+    X(PutText, FIRST, "the text's address", "the address of a NUL-terminated text", "", "")        \
+    X(PutNewline, NONE, "", "", "", "")                                                            \
+    X(PutSigned64, NONE, "", "", "", "")                                                           \
+    X(PutHexSized, NONE, "", "", "", "")                                                           \
+    X(PutHex32, NONE, "", "", "", "")                                                              \
+    X(PutHex64, NONE, "", "", "", "")                                                              \
+    X(GetLine, BUFFER, "", "", "the buffer's address",                                             \
+      "the address of a buffer of that many bytes, or a capacity of 0")                            \
+    X(GetSigned64, RESULT, "the result's address",                                                 \
+      "the address of 16 bytes for the value and the error flag", "", "")                          \
+    X(TextLength, FIRST, "the text's address", "the address of a NUL-terminated text", "", "")     \
+    X(TextCopy, BOTH, "the source text's address", "the address of a NUL-terminated text",         \
+      "the target's address", "the address of room for the text and its NUL")                      \
+    X(TextCompare, BOTH, "the first text's address", "the address of a NUL-terminated text",       \
+      "the second text's address", "the address of a NUL-terminated text")                         \
+    X(IsDecimalDigit, NONE, "", "", "", "")                                                        \
+    X(NextRandom, NONE, "", "", "", "")                                                            \
+    X(RandomBelow, NONE, "", "", "", "")                                                           \
     X(SeedFromClock, NONE, "", "", "", "")
 
 // The rules, as the entries pass them to the report.
-#define CONSOLE_RULE_STACK 1      // value: RSP at the call
-#define CONSOLE_RULE_DIRECTION 2  // value: none
-#define CONSOLE_RULE_FIRST_NULL 3 // value: none
+#define CONSOLE_RULE_STACK 1       // value: RSP at the call
+#define CONSOLE_RULE_DIRECTION 2   // value: none
+#define CONSOLE_RULE_FIRST_NULL 3  // value: none
 #define CONSOLE_RULE_SECOND_NULL 4 // value: the first argument
 
 #define CONSOLE_CHECKED_TEXT(x) #x

@@ -11,6 +11,8 @@
 // carry what a broken rule's report needs.
 #include "checked.h"
 
+// The assembly reads best one instruction a line, as written.
+// clang-format off
 #define CHECK_NONE(name)
 #define CHECK_FIRST(name) "  test rcx, rcx\n  jz console_check_first_null\n"
 #define CHECK_RESULT(name) CHECK_FIRST(name)
@@ -70,6 +72,8 @@ asm(".intel_syntax noprefix\n"
     "  call console_check_stop\n"
     "  ud2\n"
     ".att_syntax prefix\n");
+
+// clang-format on
 
 extern "C" void console_check_stop(const void *entry, uint64_t rule, uint64_t value) {
     console_check_report(entry, rule, value, "RCX", "RDX");

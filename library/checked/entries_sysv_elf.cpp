@@ -8,6 +8,8 @@
 // rule's report needs.
 #include "checked.h"
 
+// The assembly reads best one instruction a line, as written.
+// clang-format off
 #define CHECK_NONE(name)
 #define CHECK_RESULT(name) // returned in RAX:RDX, through no address
 #define CHECK_FIRST(name) "  test rdi, rdi\n  jz console_check_first_null\n"
@@ -58,6 +60,8 @@ asm(".intel_syntax noprefix\n"
     "  call console_check_stop\n"
     "  ud2\n"
     ".att_syntax prefix\n");
+
+// clang-format on
 
 extern "C" void console_check_stop(const void *entry, uint64_t rule, uint64_t value) {
     console_check_report(entry, rule, value, "RDI", "RSI");

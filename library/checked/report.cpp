@@ -21,8 +21,13 @@ struct Operation {
     const char *passSecond;
 };
 
-#define CONSOLE_OPERATION(name, addresses, first, passFirst, second, passSecond)              \
-    {reinterpret_cast<const void *>(&name), #name, kind_##addresses, first, passFirst, second, \
+#define CONSOLE_OPERATION(name, addresses, first, passFirst, second, passSecond)                   \
+    {reinterpret_cast<const void *>(&name),                                                        \
+     #name,                                                                                        \
+     kind_##addresses,                                                                             \
+     first,                                                                                        \
+     passFirst,                                                                                    \
+     second,                                                                                       \
      passSecond},
 const Operation operations[] = {CONSOLE_CHECKED_OPERATIONS(CONSOLE_OPERATION)};
 #undef CONSOLE_OPERATION
