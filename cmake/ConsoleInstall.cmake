@@ -110,6 +110,45 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/usage.md
               ${PROJECT_SOURCE_DIR}/docs/assembly.md
+              ${PROJECT_SOURCE_DIR}/docs/console.md
               ${PROJECT_SOURCE_DIR}/docs/performance.md
               ${PROJECT_SOURCE_DIR}/docs/reliability.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# ---- The checked library -------------------------------------------------
+# console::checked (libconsole_checked.a, console_checked.lib) and
+# console::checked_streams beside the plain library, in the same CMake
+# package, with the pkg-config files console-checked.pc and
+# console-checked-streams.pc.
+if(TARGET console_checked)
+  set(checked_targets console_checked)
+  if(TARGET console_checked_streams)
+    list(APPEND checked_targets console_checked_streams)
+  endif()
+  install(TARGETS ${checked_targets} EXPORT consoleTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(WIN32)
+    set(CONSOLE_CHECKED_PC_LIBS "-lconsole_checked -lkernel32")
+    set(CONSOLE_CHECKED_STREAMS_PC_LIBS "-lconsole_checked_streams -lkernel32")
+  else()
+    set(CONSOLE_CHECKED_PC_LIBS "-lconsole_checked -lconsole_platform")
+    set(CONSOLE_CHECKED_STREAMS_PC_LIBS "${CONSOLE_CHECKED_PC_LIBS}")
+  endif()
+  if(NOT CONSOLE_MSVC_FRONT_END)
+    foreach(pc IN ITEMS console-checked console-checked-streams)
+      configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+      install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
+    endforeach()
+  endif()
+  # The starter project (templates/) for the assembler of this package's
+  # toolchain: the checked library in a Debug build, the plain one else.
+  if(CONSOLE_MSVC_FRONT_END)
+    set(template masm)
+  elseif(WIN32)
+    set(template nasm-windows)
+  else()
+    set(template nasm-linux)
+  endif()
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/${template}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/console/templates)
+endif()

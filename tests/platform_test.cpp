@@ -33,12 +33,14 @@ int InChild(
     return status;
 }
 
-TEST(GetStdHandle, OnlyTheTwoStandardHandlesAreValid) {
+TEST(GetStdHandle, OnlyTheThreeStandardHandlesAreValid) {
     EXPECT_NE(GetStdHandle(STD_INPUT_HANDLE), INVALID_HANDLE_VALUE);
     EXPECT_NE(GetStdHandle(STD_OUTPUT_HANDLE), INVALID_HANDLE_VALUE);
+    EXPECT_NE(GetStdHandle(STD_ERROR_HANDLE), INVALID_HANDLE_VALUE);
     EXPECT_NE(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE));
+    EXPECT_NE(GetStdHandle(STD_ERROR_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE));
     EXPECT_EQ(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_INPUT_HANDLE));
-    for (DWORD other : {DWORD{0}, DWORD{1}, static_cast<DWORD>(-12), static_cast<DWORD>(-9)})
+    for (DWORD other : {DWORD{0}, DWORD{1}, static_cast<DWORD>(-13), static_cast<DWORD>(-9)})
         EXPECT_EQ(GetStdHandle(other), INVALID_HANDLE_VALUE) << "id " << other;
 }
 
@@ -79,6 +81,31 @@ TEST(WriteConsoleA, WritesAllBytesAndReportsTheCount) {
         });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got, std::string(200000, 'b'));
+}
+
+// The error handle writes to standard error.
+TEST(WriteConsoleA, TheErrorHandleWritesToStandardError) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string got;
+    const int status = InChild(
+        [&] {
+            dup2(fds[1], 2);
+            DWORD written = 0;
+            const BOOL ok =
+                WriteConsoleA(GetStdHandle(STD_ERROR_HANDLE), "err\r\n", 5, &written, nullptr);
+            _exit(ok && written == 5 ? 0 : 1);
+        },
+        [&] {
+            close(fds[1]);
+            char chunk[64];
+            ssize_t n;
+            while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
+                got.append(chunk, static_cast<std::size_t>(n));
+            close(fds[0]);
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, "err\r\n");
 }
 
 // A write to a pipe whose reader has gone away, in a child whose SIGPIPE

@@ -185,6 +185,16 @@ CONSOLE_CALL uint64_t RandomBelow(uint64_t n);
  * time: one of only 1000 sequences, fine for games, not for secrets. */
 CONSOLE_CALL void SeedFromClock(void);
 
+/* ---- The checked library ----------------------------------------------
+ */
+
+/* The status with which the checked library (console::checked) ends a
+ * process whose call broke a rule of the calling convention or passed an
+ * address of 0, after one line on standard error that names the
+ * operation, the rule and the value seen (docs/assembly.md, "The checked
+ * library"). */
+#define CONSOLE_CHECK_FAILED_STATUS 64
+
 #ifdef __cplusplus
 }
 #endif

@@ -64,6 +64,7 @@ typedef DWORD *LPDWORD;
 
 #define STD_INPUT_HANDLE ((DWORD)-10)
 #define STD_OUTPUT_HANDLE ((DWORD)-11)
+#define STD_ERROR_HANDLE ((DWORD)-12)
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 
 /* Console input mode flags; all three are on at start. */
@@ -82,14 +83,15 @@ typedef struct SYSTEMTIME {
     WORD wMilliseconds;
 } SYSTEMTIME, *LPSYSTEMTIME;
 
-/* STD_INPUT_HANDLE gives standard input, STD_OUTPUT_HANDLE standard output;
- * any other value gives INVALID_HANDLE_VALUE. */
+/* STD_INPUT_HANDLE gives standard input, STD_OUTPUT_HANDLE standard output,
+ * STD_ERROR_HANDLE standard error; any other value gives
+ * INVALID_HANDLE_VALUE. */
 CONSOLE_CALL HANDLE GetStdHandle(DWORD nStdHandle);
 
-/* Writes all `count` bytes to the output handle, retrying short and
- * interrupted writes and waiting while a non-blocking stream is full, and
- * stores the number written in *written. FALSE when the handle is not the
- * output handle or a write fails; a write to a pipe whose reader has gone
+/* Writes all `count` bytes to the output or error handle, retrying short
+ * and interrupted writes and waiting while a non-blocking stream is full,
+ * and stores the number written in *written. FALSE when the handle is
+ * neither or a write fails; a write to a pipe whose reader has gone
  * ends the process with status 141. */
 CONSOLE_CALL BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
 

@@ -7,6 +7,7 @@ namespace console_stand_in {
 
 Stream inputStream = {0, false};
 Stream outputStream = {1, false};
+Stream errorStream = {2, false};
 
 } // namespace console_stand_in
 
@@ -19,5 +20,7 @@ extern "C" HANDLE GetStdHandle(DWORD nStdHandle) {
     }
     if (nStdHandle == STD_OUTPUT_HANDLE)
         return &outputStream;
+    if (nStdHandle == STD_ERROR_HANDLE)
+        return &errorStream;
     return INVALID_HANDLE_VALUE;
 }

@@ -20,6 +20,7 @@ struct Stream {
 
 extern Stream inputStream;
 extern Stream outputStream;
+extern Stream errorStream; // written to as it is: no column is followed
 
 using console_lines::startMode;
 

@@ -38,15 +38,17 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
                               void *) {
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     DWORD done = 0;
-    BOOL ok = console == &outputStream;
-    if (ok && !outputChecked) {
+    // Standard error takes the bytes as they are.
+    Stream *stream = console == &errorStream ? &errorStream : &outputStream;
+    BOOL ok = console == &outputStream || console == &errorStream;
+    if (ok && stream == &outputStream && !outputChecked) {
         outputChecked = true;
         outputStream.isTerminal = isatty(outputStream.fd) == 1;
     }
     // An empty text is still one write call, like every other text.
     while (ok) {
-        const ssize_t r = Retrying(outputStream.fd, POLLOUT,
-                                   [&] { return write(outputStream.fd, p + done, count - done); });
+        const ssize_t r = Retrying(stream->fd, POLLOUT,
+                                   [&] { return write(stream->fd, p + done, count - done); });
         if (r < 0 && errno == EPIPE)
             ExitProcess(brokenPipeStatus);
         if (r < 0 || (r == 0 && count != done))
@@ -54,7 +56,7 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
         else if ((done += static_cast<DWORD>(r)) == count)
             break;
     }
-    if (outputStream.isTerminal)
+    if (stream == &outputStream && outputStream.isTerminal)
         outputColumn.Follow(p, done);
     if (written != nullptr)
         *written = done;

@@ -62,18 +62,25 @@ INSTALLED_FILES = {
     "include/console_services.h",
     "lib/libconsole.a",
     "lib/libconsole_platform.a",
+    "lib/libconsole_checked.a",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
     "lib/pkgconfig/console.pc",
     "lib/pkgconfig/console-streams.pc",
+    "lib/pkgconfig/console-checked.pc",
+    "lib/pkgconfig/console-checked-streams.pc",
     "share/doc/console/LICENSE",
     "share/doc/console/CHANGELOG.md",
     "share/doc/console/README.md",
     "share/doc/console/docs/usage.md",
     "share/doc/console/docs/assembly.md",
+    "share/doc/console/docs/console.md",
     "share/doc/console/docs/performance.md",
     "share/doc/console/docs/reliability.md",
+    "share/console/templates/nasm-linux/CMakeLists.txt",
+    "share/console/templates/nasm-linux/hello.nasm",
+    "share/console/templates/nasm-linux/README.md",
 }
 MS_ABI_FILES = {
     "lib/libconsole_ms_abi.a",
@@ -83,6 +90,12 @@ MS_ABI_FILES = {
 }
 if MS_ABI:
     INSTALLED_FILES |= MS_ABI_FILES
+
+# The starter templates (share/console/templates): what each shows for the
+# typed name, and the library a build type links.
+TEMPLATE_TYPED = b"Ada\n"
+TEMPLATE_SHOWN = b"Your name? Hello, Ada!\r\n"
+TEMPLATE_LIBRARY = {"Debug": "console_checked", "Release": "console"}
 
 # Programs with a namesake of a library operation (tests/consumer/namesake.c,
 # compiled with -DOWN_<name>): what each reads, and what it shows when it
@@ -158,6 +171,23 @@ class Workspace(unittest.TestCase):
         run([CMAKE, "--build", build, "-j", "2"])
         return build
 
+    def build_template(self, name, build_type, *definitions):
+        """Copies the installed starter project `name` (a folder of
+        share/console/templates) out and builds it with `build_type`, the
+        link line naming the library of that configuration; returns the
+        build folder."""
+        source = os.path.join(self.root, f"{name}-{build_type}")
+        shutil.copytree(os.path.join(self.prefix, "share", "console", "templates", name), source)
+        build, result = self.configure(f"build-{name}-{build_type}",
+                                       f"-DCMAKE_BUILD_TYPE={build_type}", *definitions,
+                                       source=source)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        commands = run([CMAKE, "--build", build, "-v", "-j", "2"])
+        # The link line names the library of this configuration, and only it.
+        libraries = set(re.findall(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b", commands))
+        self.assertEqual(libraries, {TEMPLATE_LIBRARY[build_type]}, commands)
+        return build
+
     def pkg_config(self, *args, package="console"):
         """pkg-config's answer for `package`, from the installed tree only."""
         env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
@@ -227,7 +257,8 @@ class PackageFilesTest(Workspace):
         targets = self.cmake_files()["consoleTargets.cmake"]
         # In any order: the order of the export is nothing a user sees.
         created = re.findall(r"add_library\((\S+) (\w+) IMPORTED\)", targets)
-        expected = [("console::console", "STATIC"), ("console::platform", "STATIC"),
+        expected = [("console::checked", "STATIC"), ("console::checked_streams", "INTERFACE"),
+                    ("console::console", "STATIC"), ("console::platform", "STATIC"),
                     ("console::platform_headers", "INTERFACE"), ("console::streams", "INTERFACE")]
         if MS_ABI:
             expected += [("console::ms_abi", "STATIC"), ("console::platform_ms_abi", "STATIC")]
@@ -270,6 +301,11 @@ class PackageFilesTest(Workspace):
         self.assertEqual(os.path.realpath(libdir[2:]),
                          os.path.realpath(os.path.join(self.prefix, "lib")))
         self.assertEqual(self.pkg_config("--cflags", "--libs", package="console-streams"), flags)
+        # The checked library, with the same stand-in.
+        checked = [include, libdir, "-lconsole_checked", "-lconsole_platform"]
+        for package in ("console-checked", "console-checked-streams"):
+            with self.subTest(package=package):
+                self.assertEqual(self.pkg_config("--cflags", "--libs", package=package), checked)
 
 
 class FindPackageTest(Workspace):
@@ -296,6 +332,15 @@ class FindPackageTest(Workspace):
         build = self.build("build", "-DCONSUMER_LANGUAGES=C", "-DCONSUMER_LIBRARY=console::streams",
                            f"-DCMAKE_PREFIX_PATH={self.prefix}")
         self.check_program(os.path.join(build, PROGRAM["C"]), "C")
+
+    def test_checked(self):
+        # A correct program shows the same with the checked library.
+        for library in ("console::checked", "console::checked_streams"):
+            with self.subTest(library=library):
+                build = self.build(f"build-{library[9:]}", "-DCONSUMER_LANGUAGES=C",
+                                   f"-DCONSUMER_LIBRARY={library}",
+                                   f"-DCMAKE_PREFIX_PATH={self.prefix}")
+                self.check_program(os.path.join(build, PROGRAM["C"]), "C")
 
     def test_version_file(self):
         major, minor, _ = VERSION.split(".")
@@ -421,6 +466,20 @@ class MsAbiTest(Workspace):
                            b"all kept: line +4 +0 +1 -42\r\n", status=0)
         # A return from the entry ends the process with EAX as its status.
         self.check_program(os.path.join(build, "returns"), None, b"", b"returning\r\n", status=3)
+
+
+class TemplateTest(Workspace):
+    """The starter project as installed, copied out and built in both
+    configurations (Workspace.build_template)."""
+
+    @unittest.skipUnless(NASM, "nasm was not found")
+    def test_nasm_linux(self):
+        for build_type in TEMPLATE_LIBRARY:
+            with self.subTest(build_type=build_type):
+                build = self.build_template("nasm-linux", build_type,
+                                            f"-DCMAKE_PREFIX_PATH={self.prefix}")
+                self.check_program(os.path.join(build, "hello"), None, TEMPLATE_TYPED,
+                                   TEMPLATE_SHOWN, status=0)
 
 
 class SubdirectoryTest(Workspace):

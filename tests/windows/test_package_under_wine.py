@@ -7,8 +7,9 @@ import os
 import re
 import unittest
 
-from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD, TYPED,
-                          VERSION, VERSION_SHOWN, Workspace, run)
+from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD,
+                          TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED, TYPED, VERSION,
+                          VERSION_SHOWN, Workspace, run)
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
@@ -33,21 +34,33 @@ COMMON_FILES = {
     "share/doc/console/README.md",
     "share/doc/console/docs/usage.md",
     "share/doc/console/docs/assembly.md",
+    "share/doc/console/docs/console.md",
     "share/doc/console/docs/performance.md",
     "share/doc/console/docs/reliability.md",
 }
+# The starter project of this toolchain's assembler (share/console/templates).
+TEMPLATE = "masm" if MSVC_TOOLS else "nasm-windows"
+TEMPLATE_SOURCE = "hello.asm" if MSVC_TOOLS else "hello.nasm"
+COMMON_FILES |= {f"share/console/templates/{TEMPLATE}/{name}"
+                 for name in ("CMakeLists.txt", TEMPLATE_SOURCE, "README.md")}
 if MSVC_TOOLS:
-    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib", "lib/console_streams.lib"}
+    INSTALLED_FILES = COMMON_FILES | {"lib/console.lib", "lib/console_streams.lib",
+                                      "lib/console_checked.lib", "lib/console_checked_streams.lib"}
 else:
     INSTALLED_FILES = COMMON_FILES | {
         "lib/libconsole.a",
         "lib/libconsole_streams.a",
+        "lib/libconsole_checked.a",
+        "lib/libconsole_checked_streams.a",
         "lib/pkgconfig/console.pc",
         "lib/pkgconfig/console-streams.pc",
         "share/console/mingw-w64-x86_64.cmake",
+        "lib/pkgconfig/console-checked.pc",
+        "lib/pkgconfig/console-checked-streams.pc",
     }
 IMPORTED = [("console::console", "STATIC"), ("console::platform_headers", "INTERFACE"),
-            ("console::streams", "STATIC")]
+            ("console::streams", "STATIC"), ("console::checked", "STATIC"),
+            ("console::checked_streams", "STATIC")]
 
 # What a consumer program shows on a console when "-42" is typed: the
 # echoed line comes between the prompt and the answer.
@@ -114,6 +127,12 @@ class WindowsPackageTest(Workspace):
                          ["-lconsole_streams", "-lkernel32"])
         self.assertIn("-DCONSOLE_STREAM_SERVICES",
                       self.pkg_config("--cflags", package="console-streams"))
+        self.assertEqual(self.pkg_config("--libs", package="console-checked")[1:],
+                         ["-lconsole_checked", "-lkernel32"])
+        self.assertEqual(self.pkg_config("--libs", package="console-checked-streams")[1:],
+                         ["-lconsole_checked_streams", "-lkernel32"])
+        self.assertIn("-DCONSOLE_STREAM_SERVICES",
+                      self.pkg_config("--cflags", package="console-checked-streams"))
 
     def test_consumer_through_find_package(self):
         # The toolchain confines package searches to the mingw-w64 tree, so
@@ -142,6 +161,27 @@ class WindowsPackageTest(Workspace):
         status, out = run_on_pipes([os.path.join(build, PROGRAM["C"] + ".exe")], TYPED)
         self.assertEqual(out, SHOWN_ON_PIPES["C"])
         self.assertEqual(status, EXIT_STATUS)
+
+    def test_template_in_both_configurations(self):
+        # The starter project as installed, on a console: the checked
+        # library in Debug, the plain one in Release.
+        if not (MSVC_TOOLS or NASM):
+            self.skipTest("nasm was not found")
+        if MSVC_TOOLS and not LLVM_ML:
+            self.skipTest("llvm-ml was not found")
+        name = TEMPLATE_TYPED.decode().rstrip("\n")
+        for build_type in TEMPLATE_LIBRARY:
+            with self.subTest(build_type=build_type):
+                build = self.build_template(TEMPLATE, build_type,
+                                            f"-Dconsole_DIR={self.prefix}/lib/cmake/console")
+                with Pane(os.path.join(build, "hello.exe"), []) as pane:
+                    pane.wait_until_console_ready()
+                    pane.wait_for(lambda rows: rows[-1:] == ["Your name?"], "the prompt")
+                    pane.type_line(name)
+                    rows, status = pane.wait_for_exit()
+                shown = TEMPLATE_SHOWN.replace(b"? ", b"? " + name.encode() + b"\r\n")
+                self.assertEqual(rows, render(shown))
+                self.assertEqual(status, 0)
 
     def test_consumer_in_assembly_by_hand(self):
         # The command lines of docs/assembly.md: llvm-ml and lld-link with
