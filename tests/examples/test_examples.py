@@ -8,6 +8,7 @@ import os
 import re
 import unittest
 
+import skips
 from cases import FORMAT, INTEGER_CASES, OVERFLOW
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GAVE_UP, GUESS_INTRO, GUESS_PROMPT,
                       HIGHER, LOWER, OUT_OF_RANGE, answers_to, conversion, greeting, lucky, right)
@@ -20,6 +21,12 @@ LUCKY = os.environ.get("LUCKY_EXE", "")
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
 README_DOC = os.environ.get("README_DOC", "")
 ASSEMBLY_DOC = os.environ.get("ASSEMBLY_DOC", "")
+# A sanitized build leaves lucky out; any other leaves it out only for want
+# of nasm.
+if LUCKY or os.environ.get("SANITIZED") == "1":
+    needs_lucky = unittest.skipUnless(LUCKY, "lucky is not built in a sanitized build")
+else:
+    needs_lucky = skips.needs(False, "nasm", "lucky is not built")
 
 
 def start(test, args):
@@ -227,7 +234,7 @@ LUCKY_RUNS = [
 ]
 
 
-@unittest.skipUnless(LUCKY, "not built: nasm was not found, or the build is sanitized")
+@needs_lucky
 class LuckyTest(unittest.TestCase):
     def test_runs_on_pipes(self):
         for name, entries in LUCKY_RUNS:
@@ -273,7 +280,7 @@ class TranscriptTest(unittest.TestCase):
             with self.subTest(program=name):
                 self.replay(name, rows)
 
-    @unittest.skipUnless(LUCKY, "lucky is not built")
+    @needs_lucky
     def test_session_in_the_assembly_guide_is_what_the_program_shows(self):
         with open(ASSEMBLY_DOC) as file:
             found = sessions(file.read())

@@ -5,6 +5,7 @@ import re
 import termios
 import unittest
 
+import skips
 import support
 from editing_keys import TABLE, posix_bytes
 from support import DRIVER, Terminal, reads_done, wait_until
@@ -26,7 +27,7 @@ def wrapped(text, width):
     return [text[i:i + width] for i in range(0, len(text), width)]
 
 
-@unittest.skipIf(pyte is None, "pyte is not installed for this interpreter (python3-pyte)")
+@skips.needs(pyte is not None, "pyte", "not installed for this interpreter: python3-pyte")
 class LineEditing(unittest.TestCase):
     def start(self, args, size=(24, 80)):
         term = Terminal([DRIVER] + args, size=size)
