@@ -5,6 +5,8 @@
 // carries on.
 #include "stand_in.h"
 
+#include "broken_pipe.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -18,9 +20,6 @@ DWORD outputColumn;
 } // namespace console_stand_in
 
 namespace {
-
-// The status a shell shows for a program ended by SIGPIPE.
-const UINT brokenPipeStatus = 141;
 
 bool outputChecked;
 bool inEscape; // within an escape sequence, which takes no room on the screen
@@ -70,7 +69,7 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
             WaitUntilReady(outputStream.fd, POLLOUT))
             continue;
         if (r < 0 && errno == EPIPE)
-            ExitProcess(brokenPipeStatus);
+            ExitProcess(console_lines::brokenPipeStatus);
         if (r < 0 || (r == 0 && count != done))
             ok = FALSE;
         else if ((done += static_cast<DWORD>(r)) == count)

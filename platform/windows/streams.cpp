@@ -12,6 +12,7 @@
 // place of the console's own, which it reaches under names of its own.
 #include "console_kernel.h"
 
+#include "broken_pipe.h"
 #include "line_discipline.h"
 
 extern "C" {
@@ -22,10 +23,6 @@ __declspec(dllimport) BOOL WINAPI KernelSetConsoleMode(HANDLE, DWORD);
 }
 
 namespace {
-
-// The status of a process whose reader has gone away: the one a POSIX
-// shell shows for a program ended by SIGPIPE.
-const UINT brokenPipeStatus = 141;
 
 // Whether a handle is a console, found once for each handle.
 struct ConsoleCheck {
@@ -100,7 +97,7 @@ BOOL WINAPI StreamWriteConsoleA(HANDLE console, const void *bytes, DWORD count, 
         if (!WriteFile(console, p + done, count - done, &n, nullptr)) {
             const DWORD error = GetLastError();
             if (ReaderIsGone(error))
-                ExitProcess(brokenPipeStatus);
+                ExitProcess(console_lines::brokenPipeStatus);
             ok = FALSE;
         } else if (n == 0) {
             ok = FALSE;
