@@ -11,7 +11,7 @@ not apply to this build) leaves the run passed.
 import sys
 import unittest
 
-SKIP_CODE = 77
+SKIP_CODE = 77  # tests/CMakeLists.txt: CONSOLE_SKIP_CODE
 PREFIX = "missing tool: "
 
 
