@@ -6,9 +6,10 @@
 #       once; fails at the first input that fails.
 #   run.sh fuzz BINARY TARGET SECONDS WORK
 #       Fuzzes for SECONDS, starting from those inputs and from what earlier
-#       runs found (kept in WORK/corpus). An input that fails is copied into
-#       fuzz/regressions/TARGET/, to be committed: from then on every replay
-#       runs it.
+#       runs found (kept in WORK/corpus). An input that fails is kept in
+#       WORK/failures/ and named, with the command that adds it to
+#       fuzz/regressions/TARGET/; committed there, every replay runs it. The
+#       source tree is only read.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 mode=${1:-} binary=${2:-} target=${3:-}
@@ -46,22 +47,23 @@ fuzz)
         echo "usage: run.sh fuzz BINARY TARGET SECONDS WORK" >&2
         exit 2
     fi
-    mkdir -p "$work/corpus" "$work/artifacts"
+    # Each run's failures are its own.
+    rm -rf "$work/failures"
+    mkdir -p "$work/corpus" "$work/failures"
     sources=("$corpus")
     [ -d "$regressions" ] && sources+=("$regressions")
     # New inputs go to the first folder, the work corpus; the others are read.
     "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/artifacts/" "$work/corpus" "${sources[@]}"
+        -artifact_prefix="$work/failures/" "$work/corpus" "${sources[@]}"
     status=$?
     shopt -s nullglob
-    for found in "$work"/artifacts/*; do
+    for found in "$work"/failures/*; do
         case $(basename "$found") in
         slow-unit-*) continue ;;
         esac
-        mkdir -p "$regressions"
-        cp "$found" "$regressions/"
-        echo "kept as a regression case: fuzz/regressions/$target/$(basename "$found")"
-        rm -f "$found"
+        echo "failing input kept in $found"
+        echo "  to replay it in every later run, add it with the fix (from the source folder):"
+        echo "    mkdir -p fuzz/regressions/$target && cp '$found' fuzz/regressions/$target/"
     done
     exit "$status"
     ;;

@@ -6,7 +6,8 @@
 #                                      (all: each in turn); SECONDS: 600 unless given
 #
 # What a run finds is kept in build/fuzz/fuzz/work/TARGET/corpus and is
-# where the next run starts from; an input that fails is copied into
+# where the next run starts from; an input that fails is kept in
+# build/fuzz/fuzz/work/TARGET/failures, and the run says how to add it to
 # fuzz/regressions/TARGET/, to be committed with the fix.
 set -u
 cd "$(dirname "$0")/.."

@@ -41,63 +41,56 @@ class LineInput : public ::testing::Test {
     }
 };
 
-TEST_F(LineInput, TypedLinesWithCapacityFive) {
+// A typed line read into a buffer of each capacity: the text kept, and what
+// is read and thrown away after it, one byte at a time with every mode flag
+// off and the mode put back after; the next read starts at the next line.
+TEST_F(LineInput, TypedLinesByCapacity) {
     const struct {
+        uint64_t capacity;
         std::string typed;
         std::string text;
         std::string discarded;
     } cases[] = {
-        {"", "", ""},
-        {"abc", "abc", ""},
-        {"abcd", "abcd", "\n"},
-        {"abcde", "abcd", "\r\n"},
-        {"abcdef", "abcd", "f\r\n"},
-        {"a\tb", "a\tb", ""},
-        {"  x", "  x", ""},
+        {5, "", "", ""},
+        {5, "abc", "abc", ""},
+        {5, "abcd", "abcd", "\n"},
+        {5, "abcde", "abcd", "\r\n"},
+        {5, "abcdef", "abcd", "f\r\n"},
+        {5, "a\tb", "a\tb", ""},
+        {5, "  x", "  x", ""},
+        // Room for one letter: a line of one letter still has its CR LF to
+        // discard.
+        {2, "a", "a", "\n"},
+        // Room for the NUL alone: every line is thrown away.
+        {1, "", "", "\n"},
+        {1, "a", "", "\r\n"},
+        {1, "hello", "", "ello\r\n"},
     };
     for (const auto &c : cases) {
+        const std::string name = "capacity " + std::to_string(c.capacity) + ", typed \"" + c.typed + '"';
         console_double::Reset();
         console_double::Type(c.typed + "\nnext\n");
         uint64_t result = 0;
-        EXPECT_EQ(Read(5, &result), c.text) << "typed " << c.typed;
-        EXPECT_EQ(result, c.text.size()) << "typed " << c.typed;
+        EXPECT_EQ(Read(c.capacity, &result), c.text) << name;
+        EXPECT_EQ(result, c.text.size()) << name;
 
         const auto reads = console_double::CallsOf(Service::ReadConsoleA);
-        ASSERT_GE(reads.size(), 1u);
-        EXPECT_EQ(reads[0].count, 5u) << "typed " << c.typed;
+        ASSERT_GE(reads.size(), 1u) << name;
+        EXPECT_EQ(reads[0].count, c.capacity) << name;
         std::string discarded;
         for (std::size_t i = 1; i < reads.size(); ++i) {
-            EXPECT_EQ(reads[i].count, 1u) << "typed " << c.typed << ": one byte at a time";
-            EXPECT_EQ(reads[i].mode, 0u) << "typed " << c.typed << ": with every mode flag off";
+            EXPECT_EQ(reads[i].count, 1u) << name << ": one byte at a time";
+            EXPECT_EQ(reads[i].mode, 0u) << name << ": with every mode flag off";
             discarded += reads[i].bytes;
         }
-        EXPECT_EQ(discarded, c.discarded) << "typed " << c.typed;
+        EXPECT_EQ(discarded, c.discarded) << name;
         EXPECT_EQ(ModesSet(), c.discarded.empty()
                                   ? std::vector<DWORD>{}
                                   : (std::vector<DWORD>{0, console_double::kStartingMode}))
-            << "typed " << c.typed;
-        EXPECT_EQ(console_double::Unread(), "next\n")
-            << "typed " << c.typed << ": the next read starts at the next line";
-        EXPECT_TRUE(console_double::Writes().empty());
+            << name;
+        EXPECT_EQ(console_double::Unread(), "next\n") << name << ": the next read starts at the next line";
+        EXPECT_TRUE(console_double::Writes().empty()) << name;
     }
-}
-
-TEST_F(LineInput, CapacityOneKeepsNothingAndDiscardsTheLine) {
-    for (const std::string typed : {"", "a", "hello"}) {
-        console_double::Reset();
-        console_double::Type(typed + "\nnext\n");
-        uint64_t result = 1;
-        EXPECT_EQ(Read(1, &result), "") << "typed " << typed;
-        EXPECT_EQ(console_double::Unread(), "next\n") << "typed " << typed;
-    }
-}
-
-TEST_F(LineInput, CapacityTwoKeepsOneLetterLine) {
-    console_double::Type("a\nb\n");
-    uint64_t result = 0;
-    EXPECT_EQ(Read(2, &result), "a");
-    EXPECT_EQ(result, 1u);
-    EXPECT_EQ(console_double::Unread(), "b\n");
 }
 
 TEST_F(LineInput, ModeIsPutBackAsItWas) {

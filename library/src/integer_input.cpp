@@ -1,6 +1,7 @@
 // Signed 64-bit integer input.
 #include "internal.h"
 
+using console_detail::lineBreak;
 using console_detail::WriteText;
 
 namespace {
@@ -9,7 +10,6 @@ namespace {
 char lineBuffer[CONSOLE_INTEGER_LINE_CAPACITY + 1];
 const char formatMessage[] = " <invalid signed integer format>";
 const char overflowMessage[] = " <64-bit signed integer overflow>";
-const char lineBreak[] = "\r\n";
 
 // Writes a message and then the line break, as PutText and PutNewline do.
 template <uint64_t size> Signed64Result Fail(const char (&message)[size]) {

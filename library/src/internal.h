@@ -28,6 +28,9 @@ uint64_t TextLength(const char *text);
 void PutHexSized(uint64_t value, uint64_t size);
 uint64_t NextRandom();
 
+// The line break the library writes: CR LF.
+inline constexpr char lineBreak[] = "\r\n";
+
 // The most bytes one console read or write takes: its count is 32 bits.
 const uint64_t maxConsoleCount = 0xFFFFFFFFu;
 

@@ -1,13 +1,8 @@
 // Text output.
 #include "internal.h"
 
+using console_detail::lineBreak;
 using console_detail::WriteText;
-
-namespace {
-
-const char lineBreak[] = "\r\n";
-
-} // namespace
 
 extern "C" void PutText(const char *text) {
     WriteText(text, console_detail::TextLength(text));

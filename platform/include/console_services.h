@@ -18,13 +18,9 @@
  * line is handed over ending in CR LF. A non-blocking stream is waited
  * for, on reads and writes alike.
  *
- * The terminal is the program's between reads: its settings are changed
- * only while a read waits on it, and put back exactly as found when the
- * read returns, and before the process ends or stops by a signal whose
- * disposition is the default.
- *
- * A reader of the output that has gone away ends the process with status
- * 141, whatever SIGPIPE's disposition, as a closed console window does.
+ * docs/console.md tells the whole of it: among the rest, how the
+ * terminal's settings are kept between reads, and how a reader of the
+ * output that has gone away ends the process.
  */
 #ifndef CONSOLE_SERVICES_H
 #define CONSOLE_SERVICES_H

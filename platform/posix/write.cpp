@@ -6,6 +6,8 @@
 #include "column.h"
 #include "stand_in.h"
 
+#include "broken_pipe.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,9 +15,6 @@
 using namespace console_stand_in;
 
 namespace {
-
-// The status a shell shows for a program ended by SIGPIPE.
-const UINT brokenPipeStatus = 141;
 
 bool outputChecked;
 ColumnTracker outputColumn;
@@ -50,7 +49,7 @@ extern "C" BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LP
         const ssize_t r = Retrying(stream->fd, POLLOUT,
                                    [&] { return write(stream->fd, p + done, count - done); });
         if (r < 0 && errno == EPIPE)
-            ExitProcess(brokenPipeStatus);
+            ExitProcess(console_lines::brokenPipeStatus);
         if (r < 0 || (r == 0 && count != done))
             ok = FALSE;
         else if ((done += static_cast<DWORD>(r)) == count)

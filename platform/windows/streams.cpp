@@ -11,6 +11,7 @@
 // the console's own services as any program does.
 #include "console_kernel.h"
 
+#include "broken_pipe.h"
 #include "line_discipline.h"
 
 #ifdef CONSOLE_STREAM_SERVICES
@@ -18,10 +19,6 @@
 #endif
 
 namespace {
-
-// The status of a process whose reader has gone away: the one a POSIX
-// shell shows for a program ended by SIGPIPE.
-const UINT brokenPipeStatus = 141;
 
 // Whether a handle is a console, found once for each handle.
 struct ConsoleCheck {
@@ -96,7 +93,7 @@ BOOL WINAPI StreamWriteConsoleA(HANDLE console, const void *bytes, DWORD count, 
         if (!WriteFile(console, p + done, count - done, &n, nullptr)) {
             const DWORD error = GetLastError();
             if (ReaderIsGone(error))
-                ExitProcess(brokenPipeStatus);
+                ExitProcess(console_lines::brokenPipeStatus);
             ok = FALSE;
         } else if (n == 0) {
             ok = FALSE;

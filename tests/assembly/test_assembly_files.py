@@ -1,13 +1,16 @@
 """The files for programs in assembly: the include files for MASM and NASM
 (library/include/console_*.inc) declare exactly the procedures that
 console.h declares and the kernel services that the POSIX stand-in's
-header declares, each once, so that neither can drift from the C headers;
-and the programs and CMake projects shown in docs/assembly.md are the
-consumer projects that the package tests build (tests/consumer/nasm,
-masm), so that what the guide shows is what is built and run; and the
-guide's lines for each procedure call it and assemble with the include
-files."""
+header declares, each once, and restate its constants and the layout of
+Signed64Result as console.h gives them, so that neither can drift from the
+C headers; every number that the docs, the examples and the include files
+quote for one of those constants is console.h's; the programs and CMake
+projects shown in docs/assembly.md are the consumer projects that the
+package tests build (tests/consumer/nasm, masm), so that what the guide
+shows is what is built and run; and the guide's lines for each procedure
+call it and assemble with the include files."""
 import collections
+import ctypes
 import glob
 import os
 import re
@@ -83,6 +86,70 @@ def c_functions(path):
     return C_FUNCTION.findall(text)
 
 
+HEADER = os.path.join(INCLUDE, "console.h")
+# The bytes of each field type of console.h's structures, and of each data
+# directive of the include files.
+C_TYPES = {"int64_t": ctypes.c_int64, "bool": ctypes.c_bool}
+DIRECTIVE_SIZES = {"b": 1, "w": 2, "d": 4, "q": 8}
+
+
+def header_constants():
+    """{name: value} of the constants that the include files restate: the
+    capacity of GetSigned64's line, and the bytes of the line break, which
+    console.h gives as "CR LF (13, 10)"."""
+    text = read(HEADER)
+    capacity = re.search(r"^#define CONSOLE_INTEGER_LINE_CAPACITY (\d+)$", text, re.M)
+    cr, lf = re.search(r"CR LF \((\d+), (\d+)\)", text).groups()
+    return {"CONSOLE_INTEGER_LINE_CAPACITY": int(capacity[1]), "CR": int(cr), "LF": int(lf)}
+
+
+def header_result_layout():
+    """[(field, offset, size)] and the size of console.h's Signed64Result,
+    laid out by ctypes as the C compiler lays it out."""
+    body = re.search(r"typedef struct Signed64Result \{(.*?)\} Signed64Result;", read(HEADER), re.S)
+    fields = [(name, C_TYPES[kind]) for kind, name in re.findall(r"(\w+) (\w+);", body[1])]
+    layout = type("Signed64Result", (ctypes.Structure,), {"_fields_": fields})
+    return ([(name, getattr(layout, name).offset, getattr(layout, name).size) for name, _ in fields],
+            ctypes.sizeof(layout))
+
+
+def include_result_layout(name, text):
+    """[(field, offset, size)] of the named fields of an include file's
+    Signed64Result, and the size of the whole, padding included."""
+    if name == "console_nasm.inc":
+        body = re.search(r"^struc Signed64Result$(.*?)^endstruc$", text, re.S | re.M)[1]
+        rows = re.findall(r"^\s*(?:\.(\w+):)?\s*res([bwdq]) (\d+)", body, re.M)
+    else:
+        body = re.search(r"^Signed64Result struct$(.*?)^Signed64Result ends$", text, re.S | re.M)[1]
+        rows = [(field, kind, count or "1") for field, kind, count in
+                re.findall(r"^\s*(\w+)?\s+d([bwdq]) (?:(\d+) dup )?\(?\?\)?", body, re.M)]
+    fields, offset = [], 0
+    for field, kind, count in rows:
+        size = DIRECTIVE_SIZES[kind] * int(count)
+        if field:
+            fields.append((field, offset, size))
+        offset += size
+    return fields, offset
+
+
+def quoted_numbers(constants, size):
+    """(file, quoted, expected) for each number that a doc, an example or an
+    include file quotes for one of console.h's facts."""
+    capacity = constants["CONSOLE_INTEGER_LINE_CAPACITY"]
+    quotes = [
+        (r"CONSOLE_INTEGER_LINE_CAPACITY`?\s*(?:\(|equ\s+|=\s*|is\s+)(\d+)", capacity),
+        (r"(\d+) bytes looked at", capacity - 1),
+        (r"GetSigned64's result, (\d+) bytes", size),
+    ]
+    paths = [os.path.join(SOURCE_DIR, "README.md"), *glob.glob(os.path.join(SOURCE_DIR, "docs", "*.md")),
+             *glob.glob(os.path.join(SOURCE_DIR, "examples", "*")), *glob.glob(os.path.join(INCLUDE, "*.inc"))]
+    for path in sorted(paths):
+        if os.path.isfile(path):
+            for pattern, expected in quotes:
+                for quoted in re.findall(pattern, read(path)):
+                    yield os.path.relpath(path, SOURCE_DIR), int(quoted), expected
+
+
 class IncludeFilesTest(unittest.TestCase):
     def test_each_declares_the_procedures_and_the_services_once(self):
         procedures = c_functions(os.path.join(INCLUDE, "console.h"))
@@ -95,6 +162,28 @@ class IncludeFilesTest(unittest.TestCase):
                 twice = [n for n, count in collections.Counter(declared).items() if count > 1]
                 self.assertEqual(twice, [])
                 self.assertEqual(set(declared), set(procedures) | set(services))
+
+    def test_each_restates_the_constants_of_console_h(self):
+        # Every constant an include file defines is one of console.h's, with
+        # its value there.
+        constants = header_constants()
+        for name in EXTERNS:
+            with self.subTest(file=name):
+                defined = re.findall(r"^(\w+) equ (\d+)\b", read(os.path.join(INCLUDE, name)), re.M | re.I)
+                self.assertEqual({n: int(v) for n, v in defined}, constants)
+
+    def test_each_lays_out_signed64result_as_console_h(self):
+        expected = header_result_layout()
+        for name in EXTERNS:
+            with self.subTest(file=name):
+                self.assertEqual(include_result_layout(name, read(os.path.join(INCLUDE, name))),
+                                 expected)
+
+    def test_numbers_quoted_for_console_h_facts_are_its_own(self):
+        _, size = header_result_layout()
+        for path, quoted, expected in quoted_numbers(header_constants(), size):
+            with self.subTest(file=path, quoted=quoted):
+                self.assertEqual(quoted, expected)
 
 
 class GuideTest(unittest.TestCase):

@@ -8,6 +8,7 @@ import os
 import re
 import unittest
 
+import skips
 from cases import FORMAT, INTEGER_CASES, OVERFLOW
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GAVE_UP, GUESS_INTRO, GUESS_PROMPT,
                       HIGHER, LOWER, OUT_OF_RANGE, answers_to, conversion, greeting, lucky, right)
@@ -24,6 +25,12 @@ LUCKIES = [path for path in [LUCKY, *LUCKY_MS_ABI] if path]
 USAGE_DOC = os.environ.get("USAGE_DOC", "")
 README_DOC = os.environ.get("README_DOC", "")
 ASSEMBLY_DOC = os.environ.get("ASSEMBLY_DOC", "")
+# A sanitized build leaves lucky out; any other leaves it out only for want
+# of nasm.
+if LUCKY or os.environ.get("SANITIZED") == "1":
+    needs_lucky = unittest.skipUnless(LUCKY, "lucky is not built in a sanitized build")
+else:
+    needs_lucky = skips.needs(False, "nasm", "lucky is not built")
 
 
 def start(test, args):
@@ -231,7 +238,7 @@ LUCKY_RUNS = [
 ]
 
 
-@unittest.skipUnless(LUCKIES, "not built: nasm was not found, or the build is sanitized")
+@needs_lucky
 class LuckyTest(unittest.TestCase):
     def test_runs_on_pipes(self):
         # The System V build and the Windows program's builds alike.
@@ -281,7 +288,7 @@ class TranscriptTest(unittest.TestCase):
             with self.subTest(program=name):
                 self.replay(name, rows)
 
-    @unittest.skipUnless(LUCKIES, "lucky is not built")
+    @needs_lucky
     def test_session_in_the_assembly_guide_is_what_the_program_shows(self):
         # By each build of lucky, the Windows program's included.
         with open(ASSEMBLY_DOC) as file:

@@ -16,6 +16,7 @@ import tempfile
 import unittest
 
 from cases import FIRST_RANDOM_VALUES, FORMAT
+import skips
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
@@ -25,7 +26,7 @@ GENERATOR = os.environ.get("GENERATOR", "Ninja")
 MAKE_PROGRAM = os.environ.get("MAKE_PROGRAM", "")
 CC = os.environ.get("CC", "cc")
 CXX = os.environ.get("CXX", "c++")
-PKG_CONFIG = os.environ.get("PKG_CONFIG", "pkg-config")
+PKG_CONFIG = os.environ.get("PKG_CONFIG", shutil.which("pkg-config") or "")
 # A cross build names its toolchain file instead of its compilers.
 TOOLCHAIN_FILE = os.environ.get("TOOLCHAIN_FILE", "")
 
@@ -190,6 +191,8 @@ class Workspace(unittest.TestCase):
 
     def pkg_config(self, *args, package="console"):
         """pkg-config's answer for `package`, from the installed tree only."""
+        if not PKG_CONFIG:
+            self.skipTest(skips.missing("pkg-config", "console.pc not read"))
         env = dict(os.environ, PKG_CONFIG_LIBDIR=os.path.join(self.prefix, "lib", "pkgconfig"),
                    PKG_CONFIG_PATH="")
         return shlex.split(run([PKG_CONFIG, *args, package], env=env))
@@ -371,7 +374,7 @@ class PkgConfigTest(Workspace):
                 self.check_program(program, language)
 
 
-@unittest.skipUnless(NASM, "nasm was not found")
+@skips.needs(NASM, "nasm", "the NASM consumer is not built")
 class NasmConsumerTest(Workspace):
     """A program in NASM alone (tests/consumer/nasm), -f elf64."""
 

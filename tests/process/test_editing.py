@@ -6,6 +6,7 @@ import re
 import termios
 import unittest
 
+import skips
 import support
 from editing_keys import DOCUMENTED, TABLE, posix_bytes
 from support import DRIVER, Terminal, reads_done, wait_until
@@ -56,7 +57,7 @@ class DocumentedFacts(unittest.TestCase):
                 self.assertIn(key, typed, f"a row of the table types {key} ({name})")
 
 
-@unittest.skipIf(pyte is None, "pyte is not installed for this interpreter (python3-pyte)")
+@skips.needs(pyte is not None, "pyte", "not installed for this interpreter: python3-pyte")
 class LineEditing(unittest.TestCase):
     def start(self, args, size=(24, 80), **options):
         term = Terminal([DRIVER] + args, size=size, **options)

@@ -1,6 +1,7 @@
 """Faults at the process level: input that ends anywhere, standard streams
 that are closed or unusable, a reader or a terminal that goes away, and a
 line far longer than anything the program could hold."""
+import contextlib
 import os
 import select
 import signal
@@ -98,43 +99,56 @@ def close_stdin():
     os.close(0)
 
 
+# Standard inputs that no read can use, each a context manager giving
+# (stdin, preexec_fn) for the driver.
+@contextlib.contextmanager
+def closed():
+    yield None, close_stdin
+
+
+@contextlib.contextmanager
+def open_for_writing_only():
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "input")
+        with open(path, "wb") as f:
+            f.write(b"12\n34\n")
+        with open(path, "wb", buffering=0) as write_only:
+            yield write_only, None
+
+
+@contextlib.contextmanager
+def the_write_end_of_a_pipe():
+    read_end, write_end = os.pipe()
+    try:
+        yield write_end, None
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+
+
+@contextlib.contextmanager
+def a_directory():
+    with tempfile.TemporaryDirectory() as folder:
+        fd = os.open(folder, os.O_RDONLY)
+        try:
+            yield fd, None
+        finally:
+            os.close(fd)
+
+
 class UnreadableInput(unittest.TestCase):
     """Every read fails: each operation returns 0 at once."""
 
     ARGS = ["line:5", "bytes:1", "int", "line:80", "text:done", "newline"]
     EXPECTED = b"line +0 []\r\nbytes +0 \r\nint +0 ok\r\nline +0 []\r\ndone\r\n"
+    STDINS = [closed, open_for_writing_only, the_write_end_of_a_pipe, a_directory]
 
-    def run_with_stdin(self, stdin=None, preexec_fn=None):
-        proc = start(self.ARGS, stdin=stdin, stdout=subprocess.PIPE,
-                     stderr=subprocess.PIPE, preexec_fn=preexec_fn)
-        return finish(self, proc)
-
-    def test_closed(self):
-        self.assertEqual(self.run_with_stdin(preexec_fn=close_stdin), (0, self.EXPECTED))
-
-    def test_open_for_writing_only(self):
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "input")
-            with open(path, "wb") as f:
-                f.write(b"12\n34\n")
-            with open(path, "wb", buffering=0) as write_only:
-                self.assertEqual(self.run_with_stdin(write_only), (0, self.EXPECTED))
-
-    def test_the_write_end_of_a_pipe(self):
-        read_end, write_end = os.pipe()
-        try:
-            self.assertEqual(self.run_with_stdin(write_end), (0, self.EXPECTED))
-        finally:
-            os.close(read_end)
-            os.close(write_end)
-
-    def test_a_directory(self):
-        with tempfile.TemporaryDirectory() as folder:
-            fd = os.open(folder, os.O_RDONLY)
-            try:
-                self.assertEqual(self.run_with_stdin(fd), (0, self.EXPECTED))
-            finally:
-                os.close(fd)
+    def test_every_operation_returns_0_at_once(self):
+        for stdin in self.STDINS:
+            with self.subTest(stdin=stdin.__name__), stdin() as (fd, preexec_fn):
+                proc = start(self.ARGS, stdin=fd, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                self.assertEqual(finish(self, proc), (0, self.EXPECTED))
 
 
 def close_stdout():

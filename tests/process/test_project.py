@@ -5,6 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
+import skips
 from support import PROJECT, check_entered_at, check_memcheck, have, run_piped, start
 
 
@@ -42,7 +43,7 @@ class ProjectTest(unittest.TestCase):
         headers = check_entered_at(self, PROJECT, "ProgramEntry")
         self.assertNotIn("INTERP", headers, "no dynamic loader runs before the entry")
 
-    @unittest.skipUnless(have("gdb"), "gdb is not installed: total at exit not checked")
+    @skips.needs(have("gdb"), "gdb", "total at exit not checked")
     def test_total_is_eleven_when_the_process_ends(self):
         out = subprocess.run(
             ["gdb", "-nx", "-batch", "-ex", "catch syscall exit exit_group", "-ex", "run",

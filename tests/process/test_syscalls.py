@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 from cases import FIRST_RANDOM_VALUES, FORMAT
+import skips
 import support
 from support import DRIVER, have
 
@@ -74,7 +75,7 @@ def pipe_holding(data):
     return r
 
 
-@unittest.skipIf(PROBLEM, f"system calls not checked: {PROBLEM}")
+@skips.needs(not PROBLEM, "strace", f"system calls not checked: {PROBLEM}")
 class SystemCalls(unittest.TestCase):
     def test_one_write_for_each_output_operation(self):
         # (driver command, the bytes of its one write)

@@ -5,6 +5,7 @@ import os
 import re
 import unittest
 
+import skips
 from cases import FORMAT, OVERFLOW
 from expected import (BYE, CONVERT_INTRO, CONVERT_PROMPT, GUESS_INTRO, GUESS_PROMPT,
                       LUCKY_PIPED_ENTRIES, LUCKY_PIPED_NAME, LUCKY_PIPED_TYPED, addition,
@@ -68,7 +69,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
                 self.assertEqual(rows, render(shown))
                 self.assertEqual(status, 0)
 
-    @unittest.skipUnless(LUCKY, "not built: no MASM or NASM assembler was found")
+    @skips.needs(LUCKY, "nasm or llvm-ml", "lucky is not built")
     def test_lucky_in_assembly(self):
         # Each typed line waits for its prompt: the name's, then the
         # number's; a name over 15 bytes is cut, a bad line asked again.

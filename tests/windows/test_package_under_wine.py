@@ -7,6 +7,7 @@ import os
 import re
 import unittest
 
+import skips
 from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD,
                           TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED, TYPED, VERSION,
                           VERSION_SHOWN, Workspace, run)
@@ -149,7 +150,7 @@ class WindowsPackageTest(Workspace):
         elif NASM:
             source, program = "nasm", "consumer_nasm"
         else:
-            self.skipTest("nasm was not found")
+            self.skipTest(skips.missing("nasm", "the NASM consumer is not built"))
         build = self.build(f"build-{source}", f"-Dconsole_DIR={self.prefix}/lib/cmake/console",
                            source=os.path.join(self.consumer, source))
         self.check_under_wine(os.path.join(build, program + ".exe"), None, ASM_SHOWN_ON_CONSOLE)
@@ -190,8 +191,10 @@ class WindowsPackageTest(Workspace):
         objects = os.path.join(self.root, "consumer.obj")
         program = os.path.join(self.root, "consumer.exe")
         if MSVC_TOOLS:
-            if not (LLVM_ML and NO_RUNTIME):
-                self.skipTest("no llvm-ml, or a Windows SDK in place of the stand-ins")
+            if not NO_RUNTIME:
+                self.skipTest("a Windows SDK in place of the stand-ins")
+            if not LLVM_ML:
+                self.skipTest(skips.missing("llvm-ml", "the MASM consumer is not assembled"))
             run([LLVM_ML, "-m64", "-I", include, "/c", "/Fo", objects,
                  os.path.join(self.consumer, "masm", "consumer.asm")])
             run([LINKER, "/ENTRY:ConsumerEntry", "/SUBSYSTEM:CONSOLE", "/NODEFAULTLIB", objects,
@@ -200,7 +203,7 @@ class WindowsPackageTest(Workspace):
                  f"/OUT:{program}"])
         else:
             if not NASM:
-                self.skipTest("nasm was not found")
+                self.skipTest(skips.missing("nasm", "the NASM consumer is not assembled"))
             run([NASM, "-f", "win64", f"-I{include}/",
                  os.path.join(self.consumer, "nasm", "consumer.nasm"), "-o", objects])
             run([CC, objects, "-nostartfiles", "-nostdlib", "-Wl,--entry,ConsumerEntry",
