@@ -94,13 +94,15 @@ DIRECTIVE_SIZES = {"b": 1, "w": 2, "d": 4, "q": 8}
 
 
 def header_constants():
-    """{name: value} of the constants that the include files restate: the
-    capacity of GetSigned64's line, and the bytes of the line break, which
-    console.h gives as "CR LF (13, 10)"."""
+    """{name: value} of the constants that the include files restate: each
+    number console.h defines (CONSOLE_INTEGER_LINE_CAPACITY and the others,
+    but for its version), and the bytes of the line break, which console.h
+    gives as "CR LF (13, 10)"."""
     text = read(HEADER)
-    capacity = re.search(r"^#define CONSOLE_INTEGER_LINE_CAPACITY (\d+)$", text, re.M)
+    defined = {name: int(value) for name, value in
+               re.findall(r"^#define (CONSOLE_(?!VERSION_)\w+) (\d+)$", text, re.M)}
     cr, lf = re.search(r"CR LF \((\d+), (\d+)\)", text).groups()
-    return {"CONSOLE_INTEGER_LINE_CAPACITY": int(capacity[1]), "CR": int(cr), "LF": int(lf)}
+    return {**defined, "CR": int(cr), "LF": int(lf)}
 
 
 def header_result_layout():
