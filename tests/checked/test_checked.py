@@ -14,6 +14,8 @@ import re
 import subprocess
 import unittest
 
+import skips
+
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 PROGRAMS = os.environ.get("CHECKED_PROGRAMS", "")
 WINDOWS = os.environ.get("WINDOWS") == "1"
@@ -120,7 +122,7 @@ class BrokenCallTest(unittest.TestCase):
 LUCKY_TYPED = b"Ada\n255\nabc\n-1\n99999999999999999999\n-9223372036854775808\n0\n"
 
 
-@unittest.skipUnless(LUCKY and LUCKY_CHECKED, "lucky is not built")
+@skips.needs(LUCKY and LUCKY_CHECKED, "nasm", "lucky is not built")
 class CorrectProgramTest(unittest.TestCase):
     def test_lucky_shows_the_same_bytes_with_both_libraries(self):
         if WINDOWS:

@@ -21,6 +21,8 @@ import tempfile
 import unittest
 import zipfile
 
+import skips
+
 from test_package import (ASM_SHOWN, CC, CMAKE, CONSUMER_SOURCE, EXIT_STATUS, GENERATOR,
                           MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN, TOOLCHAIN_FILE, TYPED,
                           VERSION, run)
@@ -211,7 +213,7 @@ class ArchiveTest(unittest.TestCase):
         for project, folder, way, definitions, program, how, shown in ROWS:
             with self.subTest(project=project, way=way, runs=how):
                 if folder == "nasm" and not NASM:
-                    self.skipTest("nasm was not found")
+                    self.skipTest(skips.missing("nasm", "the NASM consumer is not built"))
                 if way == "pkg-config":
                     path = self.pkg_config_build(folder, program)
                 else:

@@ -430,7 +430,7 @@ class MsAbiTest(Workspace):
         for route, assemble, source in MS_ABI_ROUTES:
             with self.subTest(route=route):
                 if not (LLVM_ML if route == "llvm-ml" else NASM):
-                    self.skipTest(f"{route}: the assembler was not found")
+                    self.skipTest(skips.missing(route.split()[0], f"the {route} route is not tried"))
                 objects = os.path.join(self.root, "lucky.o")
                 program = os.path.join(self.root, "lucky")
                 run(assemble(os.path.join(EXAMPLES, source), include, objects))
@@ -441,7 +441,7 @@ class MsAbiTest(Workspace):
                 self.check_program(program, None, LUCKY_PIPED_TYPED,
                                    lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
 
-    @unittest.skipUnless(NASM, "nasm was not found")
+    @skips.needs(NASM, "nasm", "the program is not built")
     def test_a_service_of_windows_other_than_the_seven_fails_to_link_naming_it(self):
         objects = os.path.join(self.root, "sleeps.o")
         source = os.path.join(self.root, "sleeps.nasm")
@@ -458,7 +458,7 @@ class MsAbiTest(Workspace):
                     self.assertRegex(linked.stdout.decode(errors="replace"),
                                      r"undefined reference to .Sleep'")
 
-    @unittest.skipUnless(NASM, "nasm was not found")
+    @skips.needs(NASM, "nasm", "the program is not built")
     def test_programs_of_console_ms_abi_program_through_find_package(self):
         build = self.build("build", f"-DCMAKE_PREFIX_PATH={self.prefix}",
                            source=os.path.join(self.consumer, "ms_abi"))
@@ -475,7 +475,7 @@ class TemplateTest(Workspace):
     """The starter project as installed, copied out and built in both
     configurations (Workspace.build_template)."""
 
-    @unittest.skipUnless(NASM, "nasm was not found")
+    @skips.needs(NASM, "nasm", "the program is not built")
     def test_nasm_linux(self):
         for build_type in TEMPLATE_LIBRARY:
             with self.subTest(build_type=build_type):
