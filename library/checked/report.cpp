@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "console_kernel.h"
+#include "internal.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ extern "C" void console_check_report(const void *entry, uint64_t rule, uint64_t 
         line.Add("; pass ");
         line.Add(op->passSecond);
     }
-    line.Add("\r\n");
+    line.Add(console_detail::lineBreak);
 
     DWORD written = 0;
     WriteConsoleA(GetStdHandle(STD_ERROR_HANDLE), line.bytes, line.length, &written, nullptr);
