@@ -24,8 +24,8 @@ import zipfile
 import skips
 
 from test_package import (ASM_SHOWN, CC, CMAKE, CONSUMER_SOURCE, EXIT_STATUS, GENERATOR,
-                          MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN, TOOLCHAIN_FILE, TYPED,
-                          VERSION, run)
+                          MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN, TEMPLATE_SHOWN,
+                          TEMPLATE_TYPED, TOOLCHAIN_FILE, TYPED, VERSION, run)
 
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
 CPACK = os.environ.get("CPACK", "cpack")
@@ -240,12 +240,20 @@ class ArchiveTest(unittest.TestCase):
                                     os.access(os.path.join(build, entry), os.X_OK) and
                                     os.path.isfile(os.path.join(build, entry)))]
                     self.assertTrue(programs, f"{name} built no program in {build}")
+                    # Each asks for a name and greets it (test_package.py).
+                    typed_name = TEMPLATE_TYPED.decode().rstrip("\n")
                     for path in programs:
-                        status, out, err = self.run_program(path, "console" if WINDOWS
-                                                            else "native")
-                        self.assertTrue(any(out), path)
+                        if WINDOWS:
+                            status, out, err = self.run_program(path, "console", "Your name?",
+                                                                TEMPLATE_TYPED)
+                            shown = render(TEMPLATE_SHOWN.replace(b"? ", f"? {typed_name}\r\n".encode()))
+                        else:
+                            status, out, err = self.run_program(path, "native",
+                                                                typed=TEMPLATE_TYPED)
+                            shown = TEMPLATE_SHOWN
+                        self.assertEqual(out, shown, path)
                         self.assertIn(err, (b"", None), path)
-                        self.assertEqual(status, 0, (path, out))
+                        self.assertEqual(status, 0, path)
 
 
 if __name__ == "__main__":

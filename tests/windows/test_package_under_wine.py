@@ -167,9 +167,9 @@ class WindowsPackageTest(Workspace):
         # The starter project as installed, on a console: the checked
         # library in Debug, the plain one in Release.
         if not (MSVC_TOOLS or NASM):
-            self.skipTest("nasm was not found")
+            self.skipTest(skips.missing("nasm", "the starter project is not built"))
         if MSVC_TOOLS and not LLVM_ML:
-            self.skipTest("llvm-ml was not found")
+            self.skipTest(skips.missing("llvm-ml", "the starter project is not built"))
         name = TEMPLATE_TYPED.decode().rstrip("\n")
         for build_type in TEMPLATE_LIBRARY:
             with self.subTest(build_type=build_type):
