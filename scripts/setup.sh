@@ -7,7 +7,7 @@
 #             Google Benchmark (the default preset builds the benchmarks).
 #   optional  without it some checks do not run, and the tests say so:
 #             CTest reports them as not run (gdb, strace, nasm, valgrind,
-#             pkg-config, pyte), scripts/test.sh as SKIPPED (clang with
+#             pkg-config, pyte, the Unicode data), scripts/test.sh as SKIPPED (clang with
 #             libFuzzer for the fuzz runs; mingw-w64, Wine, tmux, clang-cl,
 #             lld-link and the LLVM tools for the Windows tests).
 # What could not be installed is named either way.
@@ -44,6 +44,9 @@ if [ "$want" != build ]; then
     need optional valgrind valgrind
     # The line-editing tests read the screen with a terminal emulator.
     /usr/bin/python3 -c "import pyte" >/dev/null 2>&1 || lack optional python3-pyte
+    # The check that the committed table of character widths is the one
+    # the Unicode data gives (scripts/width_table.py).
+    [ -f /usr/share/unicode/UnicodeData.txt ] || lack optional unicode-data
 fi
 if [ "$want" = all ]; then
     # The fuzz runs.
