@@ -27,13 +27,10 @@
 
 #include <stdint.h>
 
-/* CONSOLE_CALL: the calling convention of the seven services here (and,
- * in console.h, of the library's operations): the platform's own, unless
- * CONSOLE_MS_ABI is defined, which asks for the Microsoft x64 convention
- * of 64-bit Windows. The library console::ms_abi (pkg-config
- * console-ms-abi) is built so, for programs written for Windows that run
- * on Linux; a C or C++ program that links it is compiled with
- * CONSOLE_MS_ABI as well, which its target and console-ms-abi.pc do. */
+/* CONSOLE_CALL: the calling convention of the seven services here, the
+ * same as console.h gives its operations (which says when it is the
+ * Microsoft x64 convention); defined alike in both, so that either header
+ * stands alone. */
 #ifndef CONSOLE_CALL
 #if !defined(CONSOLE_MS_ABI)
 #define CONSOLE_CALL
