@@ -2,25 +2,13 @@
  * library calls, provided on POSIX hosts under the names, types and
  * argument orders the library uses on Windows.
  *
- * Standard input and output stand in for the console. On a terminal, in
- * line input with echo, a typed line is edited as the console edits it
- * (insert and overwrite, the cursor keys, Ctrl with them by a word, Home,
- * End, Backspace, Delete, Esc to clear, a history of the lines typed on
- * Up, Down, Page Up, Page Down and F8), after the program's prompt, which
- * is never redrawn; the terminal's own erase, kill, word-erase and signal
- * characters keep their meaning, and Ctrl+D at the start of a line ends
- * the input of that read. With echo off, or on a terminal that cannot move
- * its cursor (TERM unset, dumb or unknown), the terminal's own line input
- * reads the line. A terminal's line is taken whole before any of it is
- * handed over, so the rest of a line comes from the stand-in's buffer,
- * never from the terminal in another mode. On a pipe or a file the same
- * lines are served from an input buffer filled with large reads. Each
- * line is handed over ending in CR LF. A non-blocking stream is waited
- * for, on reads and writes alike.
- *
- * docs/console.md tells the whole of it: among the rest, how the
- * terminal's settings are kept between reads, and how a reader of the
- * output that has gone away ends the process.
+ * Standard input and output stand in for the console: on a terminal a
+ * typed line is edited as the console edits it, after the program's
+ * prompt; on a pipe or a file the same lines are served from an input
+ * buffer filled with large reads. Each line is handed over ending in
+ * CR LF. docs/console.md tells the whole of it: the editing keys, when the
+ * editor is used, how the terminal's settings are kept between reads, and
+ * how a reader of the output that has gone away ends the process.
  */
 #ifndef CONSOLE_SERVICES_H
 #define CONSOLE_SERVICES_H
