@@ -861,6 +861,9 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
         }
     }
     sigaction(SIGWINCH, &previousOnResize, nullptr);
+    // Keys typed after the end-of-input key are the next read's.
+    if (e.ahead != nullptr)
+        ahead.at = static_cast<DWORD>(e.ahead - ahead.bytes) + e.aheadAt;
     return result;
 }
 

@@ -102,6 +102,10 @@ def have(tool):
     return shutil.which(tool) is not None
 
 
+# The line editor's question for where the terminal's cursor is.
+QUESTION = b"\x1b[6n"
+
+
 class Terminal:
     """A program on a fresh pseudo-terminal, with its standard streams on
     the terminal's slave side; the test types into the master side."""
@@ -232,7 +236,8 @@ class Terminal:
                    f"flag {flag:#x} turned {'on' if on else 'off'}", timeout)
 
     def screen(self):
-        return self.seen.replace(b"\r\r\n", b"\r\n")
+        # A terminal shows no question for where its cursor is.
+        return self.seen.replace(b"\r\r\n", b"\r\n").replace(QUESTION, b"")
 
     def finish(self, timeout=10):
         """Waits for the program to end; returns its exit status."""

@@ -229,16 +229,15 @@ class LineEditing(unittest.TestCase):
         # is waited for, or never answers. Keys around the answer are
         # keys; a terminal that answered is asked at every read, one that
         # did not is asked once.
-        question = b"\x1b[6n"
         for typed, asked in [(b"ab\x1b[1;3Rc" + ENTER, 2), (b"abc" + ENTER, 1)]:
             with self.subTest(typed):
                 term = self.start([f"text:{PROMPT}", "line:80"] * 2, answers=False)
-                term.wait_until(lambda screen: question in screen, "the question")
+                term.wait_until(lambda screen: support.QUESTION in term.seen, "the question")
                 term.type(typed)
                 self.type_keys(term, [b"d", ENTER])
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(self.received(term), [b"abc", b"d"])
-                self.assertEqual(term.seen.count(question), asked)
+                self.assertEqual(term.seen.count(support.QUESTION), asked)
                 self.assertEqual(self.screen(term)[:4],
                                  [PROMPT + "abc", "line +3 [abc]", PROMPT + "d", "line +1 [d]"])
 
