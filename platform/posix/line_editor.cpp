@@ -27,6 +27,13 @@
 // trusted: the line is drawn afresh on the row below (a line of plain
 // text that Enter ended, which the echo showed as it is, is taken as it
 // stands).
+//
+// The column the prompt left the cursor in is the one the library counted
+// in what it wrote, unless the terminal says otherwise: at the start of a
+// read the terminal is asked where its cursor is (ESC [ 6 n), so that
+// output that did not go through the library (a child's, the C library's)
+// never makes the line start in the wrong place. Its answer wins over the
+// count. A terminal that does not answer in time is not asked again.
 #include "column.h"
 #include "history.h"
 #include "keys.h"
@@ -36,6 +43,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace console_stand_in {
@@ -52,6 +60,12 @@ const int keyWaitMs = 1000;
 const int endOfKeys = -1;
 const int noKeyInTime = -2;
 const DWORD tabWidth = 8;
+// How long the answer to where the cursor is is waited for.
+const int answerWaitMs = 200;
+
+// Set once the terminal failed to answer where its cursor is in time:
+// it is not asked again, so that one that never answers costs one wait.
+bool terminalSilent;
 
 unsigned char lineStorage[lineCapacity];
 
@@ -630,6 +644,96 @@ bool PlainLine(const TypedAhead &ahead, DWORD end) {
     return true;
 }
 
+int64_t NowMs() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The digits at `at` (at least one), as a number; `at` moves past them.
+bool Number(const TypedAhead &ahead, DWORD *at, DWORD *value) {
+    const DWORD start = *at;
+    *value = 0;
+    for (; *at < ahead.length && ahead.bytes[*at] >= '0' && ahead.bytes[*at] <= '9'; ++*at)
+        if (*value < 100000)
+            *value = *value * 10 + (ahead.bytes[*at] - '0');
+    return *at > start;
+}
+
+// The terminal's answer ESC [ row ; column R among the keys, taken out of
+// them: the column, from 0. (Ctrl+F3 sends the same as an answer with row
+// 1; typed while the answer is waited for, it is taken for it.)
+bool TakeAnswer(TypedAhead &ahead, DWORD *column) {
+    for (DWORD i = 0; i + 1 < ahead.length; ++i) {
+        if (ahead.bytes[i] != 0x1B || ahead.bytes[i + 1] != '[')
+            continue;
+        DWORD at = i + 2, row = 0, answered = 0;
+        if (!Number(ahead, &at, &row) || at == ahead.length || ahead.bytes[at++] != ';' ||
+            !Number(ahead, &at, &answered) || at == ahead.length || ahead.bytes[at++] != 'R' ||
+            answered == 0)
+            continue;
+        for (DWORD j = at; j < ahead.length; ++j)
+            ahead.bytes[i + j - at] = ahead.bytes[j];
+        ahead.length -= at - i;
+        *column = answered - 1;
+        return true;
+    }
+    return false;
+}
+
+// Asks the terminal where its cursor is and waits a short while for the
+// answer. Keys that come before it or after it meanwhile are kept, in
+// order, as keys typed ahead (never shown). True with the cursor's column
+// (from 0) when the answer came.
+bool AskColumn(Editor &e, TypedAhead &ahead, DWORD *column) {
+    Put(e, 0x1B), Put(e, '['), Put(e, '6'), Put(e, 'n');
+    Flush(e);
+    ahead.at = 0;
+    ahead.length = 0;
+    ahead.read = false;
+    ahead.shown = false;
+    ahead.cutShort = false;
+    const int64_t deadline = NowMs() + answerWaitMs;
+    for (;;) {
+        if (TakeAnswer(ahead, column))
+            return true;
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            terminalSilent = true;
+            return false;
+        }
+        if (ahead.length == sizeof ahead.bytes)
+            return false; // a paste filled the room: the answer comes after it, as a key
+        struct pollfd answer = {e.input, POLLIN, 0};
+        const int r = poll(&answer, 1, static_cast<int>(left));
+        if (r <= 0) {
+            if (r < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
+        const ssize_t got = read(e.input, ahead.bytes + ahead.length, sizeof ahead.bytes - ahead.length);
+        if (got > 0)
+            ahead.length += static_cast<DWORD>(got);
+        else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false; // the terminal is gone
+    }
+}
+
+// Where the line starts: in the column the library counted, or in the
+// one the terminal answered. A cursor waiting at the right margin for the
+// next character to wrap is answered as in the last column: the count
+// knows when it waits so; where it does not, the line goes below.
+void PlaceLine(Editor &e, bool answered, DWORD column) {
+    const DWORD counted = outputStream.isTerminal ? OutputColumn() : 0;
+    const DWORD last = e.width - 1;
+    if (!answered || (column >= last && counted > 0 && counted % e.width == 0))
+        e.startColumn = counted % e.width;
+    else if (column >= last && counted != last)
+        DrawBelow(e);
+    else
+        e.startColumn = column;
+}
+
 void Start(Editor &e, int input, int output, bool echo, DWORD count) {
     e.line = lineStorage;
     e.length = 0;
@@ -663,10 +767,15 @@ Editor editor;
 int64_t EditLine(int input, int output, unsigned char *to, DWORD count, TerminalRead &read) {
     Editor &e = editor;
     Start(e, input, output, read.echo, count);
-    e.startColumn = outputStream.isTerminal ? OutputColumn() % e.width : 0;
     TypedAhead &ahead = read.ahead;
     if (ahead.read && ahead.length == 0)
         return 0; // the end-of-input key at the start of a line
+    // Where keys typed ahead were shown by the echo, the line's place
+    // follows from them (below).
+    DWORD column = 0;
+    const bool answered = e.echo && !terminalSilent && ahead.at == ahead.length &&
+                          read.restShown == 0 && AskColumn(e, ahead, &column);
+    PlaceLine(e, answered, column);
     const DWORD lineEnd = AheadLineEnd(ahead);
     if (lineEnd > ahead.at) {
         if (ahead.shown && PlainLine(ahead, lineEnd)) {
@@ -752,6 +861,9 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
         }
     }
     sigaction(SIGWINCH, &previousOnResize, nullptr);
+    // Keys typed after the end-of-input key are the next read's.
+    if (e.ahead != nullptr)
+        ahead.at = static_cast<DWORD>(e.ahead - ahead.bytes) + e.aheadAt;
     return result;
 }
 

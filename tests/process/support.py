@@ -17,6 +17,7 @@ import struct
 import subprocess
 import tempfile
 import termios
+import threading
 import time
 
 PROJECT = os.environ.get("PROJECT_EXE", "")
@@ -101,19 +102,27 @@ def have(tool):
     return shutil.which(tool) is not None
 
 
+# The line editor's question for where the terminal's cursor is.
+QUESTION = b"\x1b[6n"
+
+
 class Terminal:
     """A program on a fresh pseudo-terminal, with its standard streams on
     the terminal's slave side; the test types into the master side."""
 
     def __init__(self, args, job=False, term="xterm", size=None, read_only_input=False,
-                 **popen_options):
+                 answers=False, **popen_options):
         """With job=True the program runs as a job of this process's session,
         in a process group of its own, so that stop signals stop it (they
         are ignored in a session of its own, which no shell controls).
         `term` is the TERM the program sees: a terminal whose line can be
         edited (xterm), or one that cannot (dumb). `size` is (rows, columns).
         With read_only_input standard input is the terminal opened for
-        reading only, as `< /dev/tty` opens it."""
+        reading only, as `< /dev/tty` opens it. With answers=True the
+        terminal answers where its cursor is (ESC [ 6 n) as a terminal
+        emulator does: what the program writes is read at once, in a
+        thread, onto a pyte screen that answers; otherwise nothing
+        answers and the program's question stays on the screen."""
         self.master, slave = os.openpty()
         if size is not None:
             fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
@@ -127,10 +136,56 @@ class Terminal:
         if stdin != slave:
             os.close(stdin)
         self.seen = b""
+        self._answering = None
+        if answers:
+            self._answer(*(size or (24, 80)))
+
+    def _answer(self, rows, columns):
+        import pyte  # only the tests that read the screen need it
+
+        master = self.master
+
+        class AnsweringScreen(pyte.Screen):
+            def write_process_input(self, data):
+                os.write(master, data.encode())
+
+        self._screen = AnsweringScreen(columns, rows)
+        stream = pyte.ByteStream(self._screen)
+        self._arrived = threading.Condition()
+        self._stop = False
+
+        def read_all():
+            while not self._stop:
+                ready, _, _ = select.select([master], [], [], 0.05)
+                if not ready:
+                    continue
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the slave side is gone
+                    chunk = b""
+                with self._arrived:
+                    if not chunk:
+                        self._stop = True
+                    else:
+                        stream.feed(chunk)
+                        self.seen += chunk
+                    self._arrived.notify_all()
+
+        self._answering = threading.Thread(target=read_all, daemon=True)
+        self._answering.start()
+
+    def _stop_answering(self):
+        if self._answering is not None:
+            self._stop = True
+            self._answering.join()
+            self._answering = None
 
     def resize(self, rows, columns):
         """Gives the terminal a new size: its foreground process group gets
         SIGWINCH."""
+        if self._answering is not None:
+            with self._arrived:
+                self._screen.resize(rows, columns)
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def settings(self):
@@ -141,6 +196,12 @@ class Terminal:
         os.write(self.master, data)
 
     def _read_some(self, wait):
+        if self._answering is not None:
+            # The thread reads; this waits for what it adds.
+            with self._arrived:
+                before = len(self.seen)
+                self._arrived.wait_for(lambda: len(self.seen) > before or self._stop, wait)
+                return len(self.seen) > before
         ready, _, _ = select.select([self.master], [], [], wait)
         if not ready:
             return False
@@ -175,7 +236,8 @@ class Terminal:
                    f"flag {flag:#x} turned {'on' if on else 'off'}", timeout)
 
     def screen(self):
-        return self.seen.replace(b"\r\r\n", b"\r\n")
+        # A terminal shows no question for where its cursor is.
+        return self.seen.replace(b"\r\r\n", b"\r\n").replace(QUESTION, b"")
 
     def finish(self, timeout=10):
         """Waits for the program to end; returns its exit status."""
@@ -185,6 +247,7 @@ class Terminal:
         while self._read_some(0.05):
             pass
         status = self.proc.wait(timeout=max(0.1, deadline - time.monotonic()))
+        self._stop_answering()
         self.settings_after_exit = termios.tcgetattr(self.master)
         os.close(self.master)
         check_memcheck(self.proc)
@@ -194,6 +257,7 @@ class Terminal:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self._stop_answering()
         check_memcheck(self.proc, report=False)  # cut short by the kill
 
 

@@ -59,8 +59,10 @@ class DocumentedFacts(unittest.TestCase):
 
 @skips.needs(pyte is not None, "pyte", "not installed for this interpreter: python3-pyte")
 class LineEditing(unittest.TestCase):
-    def start(self, args, size=(24, 80), **options):
-        term = Terminal([DRIVER] + args, size=size, **options)
+    def start(self, args, size=(24, 80), answers=True, **options):
+        """The driver on a terminal that answers where its cursor is, unless
+        answers=False."""
+        term = Terminal([DRIVER] + args, size=size, answers=answers, **options)
         self.addCleanup(term.kill)
         self.size = size
         return term
@@ -200,6 +202,45 @@ class LineEditing(unittest.TestCase):
                 echo = ahead.replace(b"\x1b", b"^[").decode()
                 self.assertEqual(self.screen(term)[:3],
                                  [echo + "Name?", line, f"line +{len(line)} [{line}]"])
+
+    def test_output_not_written_through_the_library_keeps_the_prompt(self):
+        # A child writes between the prompt and the read, on 20 columns:
+        # the line starts where the child's output left the cursor (on the
+        # next row; there after text that makes the line end at the right
+        # margin), and Home, Backspace and the keys after them stay on the
+        # line's rows.
+        keys = [b"abcdefghijklmnop", HOME, BACKSPACE, b"X", END, BACKSPACE, ENTER]
+        line = "Xabcdefghijklmno"
+        for child, rows in [
+                ("from a child\\n", ["Name: from a child", line]),
+                ("from a child\\nok: ", ["Name: from a child", "ok: " + line]),
+        ]:
+            with self.subTest(child):
+                term = self.start(["text:Name: ", f"run:printf '{child}'", "line:80"],
+                                  size=(10, 20))
+                self.type_keys(term, keys)
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                result = wrapped(f"line +{len(line)} [{line}]", 20)
+                self.assertEqual(self.screen(term)[:len(rows) + 2], rows + result)
+
+    def test_the_cursor_question_and_keys_around_its_answer(self):
+        # On a terminal that does not answer by itself: the test answers
+        # (the prompt's true column, 3) among keys typed while the answer
+        # is waited for, or never answers. Keys around the answer are
+        # keys; a terminal that answered is asked at every read, one that
+        # did not is asked once.
+        for typed, asked in [(b"ab\x1b[1;3Rc" + ENTER, 2), (b"abc" + ENTER, 1)]:
+            with self.subTest(typed):
+                term = self.start([f"text:{PROMPT}", "line:80"] * 2, answers=False)
+                term.wait_until(lambda screen: support.QUESTION in term.seen, "the question")
+                term.type(typed)
+                self.type_keys(term, [b"d", ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [b"abc", b"d"])
+                self.assertEqual(term.seen.count(support.QUESTION), asked)
+                self.assertEqual(self.screen(term)[:4],
+                                 [PROMPT + "abc", "line +3 [abc]", PROMPT + "d", "line +1 [d]"])
 
     def test_with_echo_off_keys_with_no_character_never_reach_the_line(self):
         term = self.start(["mode:3", "line:80"])
