@@ -50,6 +50,13 @@ class TerminalTest(unittest.TestCase):
                 term = self.start(case.args)
                 screen = b""
                 for line, out in case.steps:
+                    # Keys are typed once the read waits, as a person types
+                    # them: a key that arrives as a read takes the terminal
+                    # may be echoed twice.
+                    if line is not None or case.eof:
+                        support.wait_until(
+                            lambda: support.waiting_in(term.proc.pid, support.WAITS),
+                            "the program waits for input")
                     if line is not None:
                         term.type(line.encode("latin-1") + b"\r")
                         screen += line.encode("latin-1") + b"\r\n"
