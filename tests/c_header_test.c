@@ -10,10 +10,8 @@ static const struct {
     int64_t value;
     bool errorFlag;
 } cases[] = {
-    {"-42", -42, false},
-    {"9223372036854775807", INT64_MAX, false},
-    {"+", 0, true},
-    {"9223372036854775808", 0, true},
+    {"-42", -42, false}, {"9223372036854775807", INT64_MAX, false},
+    {"+", 0, true},      {"9223372036854775808", 0, true},
     {"", 0, false},
 };
 enum { caseCount = sizeof cases / sizeof cases[0] };

@@ -67,7 +67,8 @@ TEST_F(LineInput, TypedLinesByCapacity) {
         {1, "hello", "", "ello\r\n"},
     };
     for (const auto &c : cases) {
-        const std::string name = "capacity " + std::to_string(c.capacity) + ", typed \"" + c.typed + '"';
+        const std::string name =
+            "capacity " + std::to_string(c.capacity) + ", typed \"" + c.typed + '"';
         console_double::Reset();
         console_double::Type(c.typed + "\nnext\n");
         uint64_t result = 0;
@@ -88,7 +89,8 @@ TEST_F(LineInput, TypedLinesByCapacity) {
                                   ? std::vector<DWORD>{}
                                   : (std::vector<DWORD>{0, console_double::kStartingMode}))
             << name;
-        EXPECT_EQ(console_double::Unread(), "next\n") << name << ": the next read starts at the next line";
+        EXPECT_EQ(console_double::Unread(), "next\n")
+            << name << ": the next read starts at the next line";
         EXPECT_TRUE(console_double::Writes().empty()) << name;
     }
 }

@@ -57,9 +57,11 @@ TEST(KeyDecoder, ReadsEachSequenceWholeAndKnowsTheEditingKeys) {
         {"plain text", "ab c", "ab c"},
         {"cursor keys", "\x1b[D\x1b[C\x1b[A\x1b[B",
          K(Key::Left) + K(Key::Right) + K(Key::Up) + K(Key::Down)},
-        {"application cursor keys", "\x1bOD\x1bOH\x1bOF", K(Key::Left) + K(Key::Home) + K(Key::End)},
+        {"application cursor keys", "\x1bOD\x1bOH\x1bOF",
+         K(Key::Left) + K(Key::Home) + K(Key::End)},
         {"Ctrl with the arrows", "\x1b[1;5D\x1b[1;5C", K(Key::WordLeft) + K(Key::WordRight)},
-        {"Ctrl+Home and Ctrl+End", "\x1b[1;5H\x1b[1;5F", K(Key::DeleteToStart) + K(Key::DeleteToEnd)},
+        {"Ctrl+Home and Ctrl+End", "\x1b[1;5H\x1b[1;5F",
+         K(Key::DeleteToStart) + K(Key::DeleteToEnd)},
         {"the ESC [ n ~ keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~\x1b[19~",
          K(Key::Home) + K(Key::Insert) + K(Key::Delete) + K(Key::End) + K(Key::PageUp) +
              K(Key::PageDown) + K(Key::Home) + K(Key::End) + K(Key::F8)},
@@ -68,7 +70,10 @@ TEST(KeyDecoder, ReadsEachSequenceWholeAndKnowsTheEditingKeys) {
         {"parameters too long for the buffer", "\x1b[1;2;3;4;5;6;7;8;9;10~x", unknown + "x"},
         {"SS3 function key", "\x1bOPx", unknown + "x"},
         {"the Linux console's F1 to F5", "abc\x1b[[AX\x1b[[E", "abc" + unknown + "X" + unknown},
-        {"OSC up to BEL", "a\x1b]0;title\x07" "b", "a" + unknown + "b"},
+        {"OSC up to BEL",
+         "a\x1b]0;title\x07"
+         "b",
+         "a" + unknown + "b"},
         {"OSC and DCS up to ESC \\", "a\x1b]8;;x\x1b\\b\x1bPq#0\x1b\\c",
          "a" + unknown + "b" + unknown + "c"},
         {"a string cut short by another sequence", "\x1b]0;t\x1b[Dx", K(Key::Left) + "x"},
@@ -111,7 +116,9 @@ TEST(History, KeepsLinesInOrderSkippingEmptyLinesAndRepeats) {
     } cases[] = {
         {"in order", {"one", "two", "three"}, {"one", "two", "three"}},
         {"an empty line is never kept", {"one", "", "two"}, {"one", "two"}},
-        {"a repeat of the newest is kept once", {"one", "one", "two", "one"}, {"one", "two", "one"}},
+        {"a repeat of the newest is kept once",
+         {"one", "one", "two", "one"},
+         {"one", "two", "one"}},
     };
     for (const auto &c : cases) {
         console_stand_in::HistoryClear();

@@ -74,7 +74,8 @@ CONSOLE_CALL HANDLE GetStdHandle(DWORD nStdHandle);
  * and stores the number written in *written. FALSE when the handle is
  * neither or a write fails; a write to a pipe whose reader has gone
  * ends the process with status 141. */
-CONSOLE_CALL BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written, void *reserved);
+CONSOLE_CALL BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, LPDWORD written,
+                                void *reserved);
 
 /* Reads at most `count` characters from the input handle into `bytes` and
  * stores their number in *read. In line-input mode: the rest of an earlier
@@ -82,7 +83,8 @@ CONSOLE_CALL BOOL WriteConsoleA(HANDLE console, const void *bytes, DWORD count, 
  * rest waits for the next read). With line input off: as soon as one
  * character is there. End of input stores 0. FALSE when the handle is not
  * the input handle or reading fails. */
-CONSOLE_CALL BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read, void *control);
+CONSOLE_CALL BOOL ReadConsoleA(HANDLE console, void *bytes, DWORD count, LPDWORD read,
+                               void *control);
 
 /* Stores the input mode of the input handle in *mode. */
 CONSOLE_CALL BOOL GetConsoleMode(HANDLE console, LPDWORD mode);
@@ -100,11 +102,11 @@ CONSOLE_CALL void GetSystemTime(LPSYSTEMTIME time);
  * non-zero status whose low 8 bits are 0 ends with 1, so a failure never
  * becomes success. */
 #ifdef __cplusplus
-[[noreturn]]
+#define CONSOLE_NORETURN [[noreturn]]
 #else
-_Noreturn
+#define CONSOLE_NORETURN _Noreturn
 #endif
-CONSOLE_CALL void ExitProcess(UINT status);
+CONSOLE_NORETURN CONSOLE_CALL void ExitProcess(UINT status);
 
 #ifdef __cplusplus
 }

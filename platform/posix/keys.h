@@ -61,7 +61,17 @@ class KeyDecoder {
     bool TakeHeld(unsigned char *c);
 
   private:
-    enum class State { Ground, Escape, EscapeEscape, Csi, LinuxFunction, Ss3, String, StringEscape, Mouse };
+    enum class State {
+        Ground,
+        Escape,
+        EscapeEscape,
+        Csi,
+        LinuxFunction,
+        Ss3,
+        String,
+        StringEscape,
+        Mouse
+    };
     KeyEvent Finish(Key key);
     KeyEvent Hold(unsigned char c, KeyEvent event);
 

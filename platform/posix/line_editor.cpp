@@ -597,8 +597,7 @@ int64_t HandOver(Editor &e, unsigned char *to, bool withEnd) {
     Refresh(e);
     // A line that ends at the right margin has its cursor on the next row
     // already.
-    if (e.echo && withEnd &&
-        (e.length == 0 || (e.startColumn + e.shownCursor) % e.width != 0))
+    if (e.echo && withEnd && (e.length == 0 || (e.startColumn + e.shownCursor) % e.width != 0))
         Put(e, '\r'), Put(e, '\n');
     Flush(e);
     for (DWORD i = 0; i < e.length; ++i)
@@ -711,7 +710,8 @@ bool AskColumn(Editor &e, TypedAhead &ahead, DWORD *column) {
                 return false;
             continue;
         }
-        const ssize_t got = read(e.input, ahead.bytes + ahead.length, sizeof ahead.bytes - ahead.length);
+        const ssize_t got =
+            read(e.input, ahead.bytes + ahead.length, sizeof ahead.bytes - ahead.length);
         if (got > 0)
             ahead.length += static_cast<DWORD>(got);
         else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))

@@ -288,8 +288,9 @@ bool BeginTerminalRead(TerminalRead *read) {
     if (read->editing && (foundSettings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO)) {
         // The start of a line typed ahead, shown by the terminal's echo.
         int waiting = 0;
-        read->restShown =
-            ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<DWORD>(waiting) : 0;
+        read->restShown = ioctl(inputStream.fd, FIONREAD, &waiting) == 0 && waiting > 0
+                              ? static_cast<DWORD>(waiting)
+                              : 0;
     }
     return true;
 }

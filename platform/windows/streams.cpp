@@ -15,7 +15,8 @@
 #include "line_discipline.h"
 
 #ifdef CONSOLE_STREAM_SERVICES
-#error "the stream services call the console's own services: build them without CONSOLE_STREAM_SERVICES"
+#error                                                                                             \
+    "the stream services call the console's own services: build them without CONSOLE_STREAM_SERVICES"
 #endif
 
 namespace {

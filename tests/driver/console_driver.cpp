@@ -110,8 +110,10 @@ void RunOne(const std::string &command) {
     } else if (name == "signal") {
         const std::size_t split = arg.find(':');
         const std::string action = arg.substr(split + 1);
-        signal(static_cast<int>(Signed(arg.substr(0, split).c_str())),
-               action == "default" ? SIG_DFL : action == "ignore" ? SIG_IGN : Ignore);
+        signal(static_cast<int>(Signed(arg.substr(0, split).c_str())), action == "default" ? SIG_DFL
+                                                                       : action == "ignore"
+                                                                           ? SIG_IGN
+                                                                           : Ignore);
     } else if (name == "exit") {
         ExitProcess(static_cast<unsigned int>(Unsigned(arg.c_str())));
     } else {
