@@ -74,18 +74,23 @@ class BrokenCallTest(unittest.TestCase):
         if "rsp" in match.groupdict():
             self.assertEqual(int(match.group("rsp"), 16) % 16, 8, f"{case}: {line!r}")
 
-    @unittest.skipIf(WINDOWS, "a native program")
-    def test_native(self):
+    def check_runs(self, run):
+        """Each case run by `run` (case -> status, output, errors), with its
+        output and its errors apart: the one line on the errors alone."""
         for case in BROKEN:
             with self.subTest(case=case):
-                status, out, err = run_native(program(case))
+                status, out, err = run(case)
                 self.assertEqual(status, STATUS, f"{case}: errors {err!r}")
                 self.assertEqual(out, b"")
                 self.assertTrue(err.endswith(b"\r\n"), f"{case}: {err!r}")
                 self.check_line(case, err[:-2].decode())
         for case, shown in ALLOWED.items():
             with self.subTest(case=case):
-                self.assertEqual(run_native(program(case)), (0, shown, b""))
+                self.assertEqual(run(case), (0, shown, b""))
+
+    @unittest.skipIf(WINDOWS, "a native program")
+    def test_native(self):
+        self.check_runs(lambda case: run_native(program(case)))
 
     @unittest.skipUnless(WINDOWS, "a Windows program")
     def test_on_a_console_under_wine(self):
@@ -105,16 +110,7 @@ class BrokenCallTest(unittest.TestCase):
                          "a Windows program with the stream services")
     def test_on_files_under_wine(self):
         from wine import run_wine
-        for case in BROKEN:
-            with self.subTest(case=case):
-                status, out, err = run_wine([program(case, streams=True)])
-                self.assertEqual(status, STATUS, f"{case}: errors {err!r}")
-                self.assertEqual(out, b"")
-                self.assertTrue(err.endswith(b"\r\n"), f"{case}: {err!r}")
-                self.check_line(case, err[:-2].decode())
-        for case, shown in ALLOWED.items():
-            with self.subTest(case=case):
-                self.assertEqual(run_wine([program(case, streams=True)]), (0, shown, b""))
+        self.check_runs(lambda case: run_wine([program(case, streams=True)]))
 
 
 # Lines typed into lucky: a name, then numbers, a bad line, an overflow,
