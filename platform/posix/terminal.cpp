@@ -120,6 +120,9 @@ void OnEndingSignal(int sig) {
     errno = savedErrno;
 }
 
+// Set while WaitForForeground stops the process with SIGTTIN.
+volatile sig_atomic_t waitingForForeground;
+
 struct sigaction programOnContinue;
 volatile sig_atomic_t continuedBySignal;
 
@@ -151,7 +154,11 @@ void OnStopSignal(int sig) {
     sigaction(SIGCONT, &onContinue, &programOnContinue);
     continuedBySignal = 0;
     sigprocmask(SIG_UNBLOCK, &unblock, &previous);
-    raise(sig);
+    // The SIGTTIN that WaitForForeground sends stops a process of the
+    // background only: the shell may have brought it to the foreground
+    // since it looked, and it would then stop there.
+    if (!(sig == SIGTTIN && waitingForForeground && InForeground(inputStream.fd)))
+        raise(sig);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     sigaction(SIGCONT, &programOnContinue, nullptr);
     Catch(sig, OnStopSignal);
@@ -220,7 +227,9 @@ bool WaitForForeground(int fd) {
             return false;
         }
         const sig_atomic_t before = stops;
+        waitingForForeground = 1;
         kill(0, SIGTTIN);
+        waitingForForeground = 0;
         if (stops == before && !InForeground(fd)) {
             // Not stopped: a group no shell watches, or a handler of the
             // program's own.
