@@ -110,6 +110,18 @@ void Catch(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
+void OnStopSignal(int sig, siginfo_t *info, void *);
+
+// A stop signal's handler is told who sent the signal.
+void CatchStop(int sig) {
+    struct sigaction action = {};
+    action.sa_sigaction = OnStopSignal;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    AddStopSignals(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
 // Puts the terminal back, then lets the signal do what it would have done:
 // raised again at its default, it is delivered as the handler returns.
 void OnEndingSignal(int sig) {
@@ -122,6 +134,15 @@ void OnEndingSignal(int sig) {
 
 // Set while WaitForForeground stops the process with SIGTTIN.
 volatile sig_atomic_t waitingForForeground;
+
+// SIGTTIN and SIGTTOU from the terminal (or from WaitForForeground) stop a
+// process of the background only. Such a signal may be handled after the
+// shell has brought the process to the foreground (fg), and would then
+// stop it there; one that somebody sent stops it wherever it is.
+bool StaleBackgroundStop(int sig, const siginfo_t *info) {
+    return (sig == SIGTTIN || sig == SIGTTOU) &&
+           (info->si_code == SI_KERNEL || waitingForForeground) && InForeground(inputStream.fd);
+}
 
 struct sigaction programOnContinue;
 volatile sig_atomic_t continuedBySignal;
@@ -138,7 +159,7 @@ void OnContinue(int sig) {
 // Puts the terminal back and stops; once continued, takes it again with
 // the settings as they are then, if the process is in the foreground (in
 // the background the read takes it once it is brought to the foreground).
-void OnStopSignal(int sig) {
+void OnStopSignal(int sig, siginfo_t *info, void *) {
     const int savedErrno = errno;
     const bool wasTaken = taken != 0 || retake != 0;
     PutBack();
@@ -154,14 +175,11 @@ void OnStopSignal(int sig) {
     sigaction(SIGCONT, &onContinue, &programOnContinue);
     continuedBySignal = 0;
     sigprocmask(SIG_UNBLOCK, &unblock, &previous);
-    // The SIGTTIN that WaitForForeground sends stops a process of the
-    // background only: the shell may have brought it to the foreground
-    // since it looked, and it would then stop there.
-    if (!(sig == SIGTTIN && waitingForForeground && InForeground(inputStream.fd)))
+    if (!StaleBackgroundStop(sig, info))
         raise(sig);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     sigaction(SIGCONT, &programOnContinue, nullptr);
-    Catch(sig, OnStopSignal);
+    CatchStop(sig);
     if (continuedBySignal)
         ++stops;
     if (wasTaken) {
@@ -179,22 +197,24 @@ void OnStopSignal(int sig) {
 // handler or an ignored disposition of the program's own is left as it
 // is. A handler does not outlive exec, so a child starts with the
 // defaults.
-void CatchIfDefault(int sig, void (*handler)(int)) {
+bool AtDefault(int sig) {
     struct sigaction current;
-    if (sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-        current.sa_handler == SIG_DFL)
-        Catch(sig, handler);
+    return sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_DFL;
 }
 
 void CatchSignals() {
     for (int sig : endingSignals)
-        CatchIfDefault(sig, OnEndingSignal);
+        if (AtDefault(sig))
+            Catch(sig, OnEndingSignal);
 #if defined(SIGRTMIN)
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        CatchIfDefault(sig, OnEndingSignal);
+        if (AtDefault(sig))
+            Catch(sig, OnEndingSignal);
 #endif
     for (int sig : stopSignals)
-        CatchIfDefault(sig, OnStopSignal);
+        if (AtDefault(sig))
+            CatchStop(sig);
 }
 
 __attribute__((destructor)) void PutBackAtExit() {
