@@ -55,7 +55,18 @@ LLVM_ML = os.environ.get("LLVM_ML", "")
 MS_ABI = os.environ.get("MS_ABI") == "1"
 EXAMPLES = os.path.join(SOURCE_DIR, "examples")
 
-INSTALLED_FILES = {
+# The licence, the changes and the guides, in every package.
+DOC_FILES = {
+    "share/doc/console/LICENSE",
+    "share/doc/console/CHANGELOG.md",
+    "share/doc/console/README.md",
+    "share/doc/console/docs/usage.md",
+    "share/doc/console/docs/assembly.md",
+    "share/doc/console/docs/console.md",
+    "share/doc/console/docs/performance.md",
+    "share/doc/console/docs/reliability.md",
+}
+INSTALLED_FILES = DOC_FILES | {
     "include/console.h",
     "include/console_masm.inc",
     "include/console_nasm.inc",
@@ -71,14 +82,6 @@ INSTALLED_FILES = {
     "lib/pkgconfig/console-streams.pc",
     "lib/pkgconfig/console-checked.pc",
     "lib/pkgconfig/console-checked-streams.pc",
-    "share/doc/console/LICENSE",
-    "share/doc/console/CHANGELOG.md",
-    "share/doc/console/README.md",
-    "share/doc/console/docs/usage.md",
-    "share/doc/console/docs/assembly.md",
-    "share/doc/console/docs/console.md",
-    "share/doc/console/docs/performance.md",
-    "share/doc/console/docs/reliability.md",
     "share/console/templates/nasm-linux/CMakeLists.txt",
     "share/console/templates/nasm-linux/hello.nasm",
     "share/console/templates/nasm-linux/README.md",

@@ -8,9 +8,9 @@ import re
 import unittest
 
 import skips
-from test_package import (ASM_SHOWN, CC, CXX, EXIT_STATUS, NASM, PROGRAM, STANDARD,
-                          TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED, TYPED, VERSION,
-                          VERSION_SHOWN, Workspace, run)
+from test_package import (ASM_SHOWN, CC, CXX, DOC_FILES, EXIT_STATUS, NASM, PROGRAM,
+                          STANDARD, TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED, TYPED,
+                          VERSION, VERSION_SHOWN, Workspace, run)
 from test_package import SHOWN as SHOWN_ON_PIPES
 from wine import Pane, keep_wine_server, render, run_on_pipes
 
@@ -22,7 +22,7 @@ NO_RUNTIME = os.environ.get("NO_C_RUNTIME") == "1"
 LINKER = os.environ.get("LINKER", "")
 LLVM_ML = os.environ.get("LLVM_ML", "")
 
-COMMON_FILES = {
+COMMON_FILES = DOC_FILES | {
     "include/console.h",
     "include/console_masm.inc",
     "include/console_nasm.inc",
@@ -30,14 +30,6 @@ COMMON_FILES = {
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
-    "share/doc/console/LICENSE",
-    "share/doc/console/CHANGELOG.md",
-    "share/doc/console/README.md",
-    "share/doc/console/docs/usage.md",
-    "share/doc/console/docs/assembly.md",
-    "share/doc/console/docs/console.md",
-    "share/doc/console/docs/performance.md",
-    "share/doc/console/docs/reliability.md",
 }
 # The starter project of this toolchain's assembler (share/console/templates).
 TEMPLATE = "masm" if MSVC_TOOLS else "nasm-windows"
