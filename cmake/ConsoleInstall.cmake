@@ -29,6 +29,7 @@ install(TARGETS ${installed_targets} EXPORT consoleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # Beside console.h, the include files for programs in MASM and NASM.
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/console.h
+              ${PROJECT_SOURCE_DIR}/library/include/console_checked.h
               ${PROJECT_SOURCE_DIR}/library/include/console_masm.inc
               ${PROJECT_SOURCE_DIR}/library/include/console_nasm.inc
               ${PROJECT_SOURCE_DIR}/platform/include/console_kernel.h

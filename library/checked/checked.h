@@ -1,70 +1,67 @@
-// The checked entries of the fifteen operations: each checks its caller's
-// side of the contract at the call (the stack's alignment, the direction
-// flag, the addresses of texts and buffers) and then jumps to the
-// operation itself, which the checked build compiles under the name
-// console_unchecked_<name>. A broken rule is reported by
-// console_check_report and ends the process.
+// What the checked library's entries (entries*.cpp, assembly) and its C++
+// share. Each entry saves every register of its caller in a CallFrame on
+// the stack and calls console_checked_enter, which checks the call and
+// says which procedure runs; the entry then calls it with the caller's
+// registers, lets console_checked_leave write the registers that come back
+// into the frame, and returns with them.
 #ifndef CONSOLE_CHECKED_H
 #define CONSOLE_CHECKED_H
 
+// The frame's layout, in bytes from its start, for the assembly.
+#define CONSOLE_FRAME_RAX 0
+#define CONSOLE_FRAME_RBX 8
+#define CONSOLE_FRAME_RCX 16
+#define CONSOLE_FRAME_RDX 24
+#define CONSOLE_FRAME_RSI 32
+#define CONSOLE_FRAME_RDI 40
+#define CONSOLE_FRAME_RBP 48
+#define CONSOLE_FRAME_R8 56
+#define CONSOLE_FRAME_R9 64
+#define CONSOLE_FRAME_R10 72
+#define CONSOLE_FRAME_R11 80
+#define CONSOLE_FRAME_R12 88
+#define CONSOLE_FRAME_R13 96
+#define CONSOLE_FRAME_R14 104
+#define CONSOLE_FRAME_R15 112
+#define CONSOLE_FRAME_FLAGS 120
+#define CONSOLE_FRAME_ENTRY 128
+#define CONSOLE_FRAME_RESULT_RAX 136
+#define CONSOLE_FRAME_RESULT_RDX 144
+#define CONSOLE_FRAME_XMM 160
+// The whole frame; the return address lies right above it.
+#define CONSOLE_FRAME_SIZE 416
+
+#ifdef __cplusplus
 #include <stdint.h>
 
-// The fifteen operations, once:
-//   X(name, addresses, first, pass first, second, pass second).
-// `addresses` says which arguments are addresses that must not be 0:
-//   NONE   none;
-//   FIRST  the first argument;
-//   BOTH   the first and the second;
-//   BUFFER the second, when the first (a capacity) is not 0;
-//   RESULT the address for the result of 16 bytes, which the Microsoft x64
-//          convention passes as a hidden first argument (the System V one
-//          returns it in registers: nothing to check there).
-// `first` and `second` say, for a learner, what the address in that
-// argument is of; `pass ...` what to pass instead of 0.
-// The build reads the names from this list (library/CMakeLists.txt): each
-// operation starts a line of its own.
-#define CONSOLE_CHECKED_OPERATIONS(X)                                                              \
-    X(PutText, FIRST, "the text's address", "the address of a NUL-terminated text", "", "")        \
-    X(PutNewline, NONE, "", "", "", "")                                                            \
-    X(PutSigned64, NONE, "", "", "", "")                                                           \
-    X(PutHexSized, NONE, "", "", "", "")                                                           \
-    X(PutHex32, NONE, "", "", "", "")                                                              \
-    X(PutHex64, NONE, "", "", "", "")                                                              \
-    X(GetLine, BUFFER, "", "", "the buffer's address",                                             \
-      "the address of a buffer of that many bytes, or a capacity of 0")                            \
-    X(GetSigned64, RESULT, "the result's address",                                                 \
-      "the address of 16 bytes for the value and the error flag", "", "")                          \
-    X(TextLength, FIRST, "the text's address", "the address of a NUL-terminated text", "", "")     \
-    X(TextCopy, BOTH, "the source text's address", "the address of a NUL-terminated text",         \
-      "the target's address", "the address of room for the text and its NUL")                      \
-    X(TextCompare, BOTH, "the first text's address", "the address of a NUL-terminated text",       \
-      "the second text's address", "the address of a NUL-terminated text")                         \
-    X(IsDecimalDigit, NONE, "", "", "", "")                                                        \
-    X(NextRandom, NONE, "", "", "", "")                                                            \
-    X(RandomBelow, NONE, "", "", "", "")                                                           \
-    X(SeedFromClock, NONE, "", "", "", "")
+// The caller's registers at the call, in the order of the layout above.
+struct CallFrame {
+    uint64_t rax, rbx, rcx, rdx, rsi, rdi, rbp, r8, r9, r10, r11, r12, r13, r14, r15;
+    uint64_t flags;
+    const void *entry; // the entry that was called
+    uint64_t resultRax, resultRdx; // as the procedure returned them
+    uint64_t padding;
+    uint64_t xmm[16][2];
+    uint64_t returnAddress;
 
-// The rules, as the entries pass them to the report.
-#define CONSOLE_RULE_STACK 1       // value: RSP at the call
-#define CONSOLE_RULE_DIRECTION 2   // value: none
-#define CONSOLE_RULE_FIRST_NULL 3  // value: none
-#define CONSOLE_RULE_SECOND_NULL 4 // value: the first argument
-
-#define CONSOLE_CHECKED_TEXT(x) #x
-#define CONSOLE_CHECKED_STRING(x) CONSOLE_CHECKED_TEXT(x)
+    // RSP as the caller had it at the call, the return address not yet
+    // pushed.
+    uint64_t CallerRsp() const { return reinterpret_cast<uint64_t>(&returnAddress) + 8; }
+};
+static_assert(sizeof(CallFrame) == CONSOLE_FRAME_SIZE + 8, "the frame's layout");
 
 extern "C" {
+// Checks the call saved in `frame` and returns the procedure to call with
+// the caller's registers, or null when the entry's work is done (the
+// dumps): then the caller gets back every register as it was. A broken
+// rule ends the process here.
+const void *console_checked_enter(CallFrame *frame);
 
-// Writes the one line that names the operation whose entry is at `entry`,
-// the broken `rule` and the `value` seen, with the registers of the
-// platform's convention (`first` and `second`: the first two arguments'),
-// to standard error, and ends the process with CONSOLE_CHECK_FAILED_STATUS.
-[[noreturn]] void console_check_report(const void *entry, uint64_t rule, uint64_t value,
-                                       const char *first, const char *second);
-
-// Called by the entries on a stack they have aligned: the report with
-// this platform's registers.
-[[noreturn]] void console_check_stop(const void *entry, uint64_t rule, uint64_t value);
+// After the procedure, whose RAX and RDX the frame holds besides the
+// caller's registers: writes the pattern into the registers that carry no result,
+// and the call's line when the calls are traced.
+void console_checked_leave(CallFrame *frame);
 }
+#endif
 
 #endif

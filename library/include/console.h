@@ -189,11 +189,25 @@ CONSOLE_CALL void SeedFromClock(void);
  */
 
 /* The status with which the checked library (console::checked) ends a
- * process whose call broke a rule of the calling convention or passed an
- * address of 0, after one line on standard error that names the
- * operation, the rule and the value seen (docs/assembly.md, "The checked
+ * process whose call broke a rule of the calling convention or passed
+ * something other than an address where an address is wanted, after one
+ * line on standard error that names the procedure, the rule, the value
+ * seen and where the call was made (docs/assembly.md, "The checked
  * library"). */
 #define CONSOLE_CHECK_FAILED_STATUS 64
+
+/* The status with which the checked library for the Windows console ends
+ * a process whose standard input or output is a file or a pipe, which the
+ * console's services cannot serve, after one line on standard error that
+ * names console::checked_streams as the build that serves them. */
+#define CONSOLE_NOT_A_CONSOLE_STATUS 65
+
+/* What the checked library leaves, after each call, in the registers that
+ * the calling convention lets a procedure change and that carry no result,
+ * and in a Windows caller's 32 bytes of shadow space: code that counts on
+ * them keeping their values fails at once. PutSigned64 shows it as
+ * -3689348814741910324. */
+#define CONSOLE_CHECKED_PATTERN 0xCCCCCCCCCCCCCCCC
 
 #ifdef __cplusplus
 }

@@ -9,7 +9,7 @@ void (*restoreTerminal)();
 
 } // namespace console_stand_in
 
-extern "C" void ExitProcess(UINT status) {
+extern "C" void console_stand_in_ExitProcess(UINT status) {
     if (console_stand_in::restoreTerminal != nullptr)
         console_stand_in::restoreTerminal();
     // Only the low 8 bits reach the parent; keep a failure a failure.

@@ -68,6 +68,7 @@ DOC_FILES = {
 }
 INSTALLED_FILES = DOC_FILES | {
     "include/console.h",
+    "include/console_checked.h",
     "include/console_masm.inc",
     "include/console_nasm.inc",
     "include/console_kernel.h",

@@ -1,0 +1,42 @@
+// What the checked library asks of the platform beyond the seven kernel
+// services: whether memory can be read, written or run, the label of an
+// address in the program's symbol table, whether the calls are to be
+// traced, and the ExitProcess behind its own check. host_posix.cpp and
+// host_windows.cpp give them; the build picks one.
+#ifndef CONSOLE_CHECKED_HOST_H
+#define CONSOLE_CHECKED_HOST_H
+
+#include <stdint.h>
+
+namespace console_checked {
+
+enum Access : unsigned { canRead = 1, canWrite = 2, canRun = 4 };
+
+// How many bytes from `address` on, up to `limit`, allow every access of
+// `need`; `known` is false where the platform cannot tell, and then
+// nothing is checked beyond the address's value.
+struct Extent {
+    bool known;
+    uint64_t bytes;
+};
+Extent Accessible(uint64_t address, uint64_t limit, unsigned need);
+
+// The label at or before `address` in the program's symbol table, copied
+// into `name` (NUL-terminated, cut to `size` - 1 bytes), and how far
+// `address` lies past it. False where there is none to be had.
+bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset);
+
+// The hint that names the command that finds the label of an address, for
+// a platform where LabelOf finds none: written after the address.
+extern const char labelHint[];
+
+// Whether the environment variable CONSOLE_TRACE is "1".
+bool TraceAsked();
+
+// The ExitProcess that the checked one calls once its checks have passed,
+// in the program's convention; null where ExitProcess is not checked.
+const void *ExitBehindCheck();
+
+} // namespace console_checked
+
+#endif
