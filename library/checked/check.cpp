@@ -173,14 +173,14 @@ bool LooksValid(uint64_t value) {
     return !extent.known || extent.bytes == 1;
 }
 
-// Whether `value` is the address of what `kind` asks for: data (not code)
-// that can be written for a buffer, a target or a result, or for a text
-// a short one of characters that can be shown, NUL-terminated.
-bool LooksLike(uint64_t value, Kind kind) {
-    if (!LooksValid(value) || Accessible(value, 1, canRun).bytes == 1)
+// Whether `value` is the address of a text: data (not code, nor the stack,
+// where the environment's texts are left over in registers), a short text
+// of characters that can be shown, NUL-terminated.
+bool LooksLikeText(uint64_t value, uint64_t rsp) {
+    const uint64_t stackReach = uint64_t{8} << 20;
+    if (!LooksValid(value) || Accessible(value, 1, canRun).bytes == 1 ||
+        (value > rsp ? value - rsp : rsp - value) < stackReach)
         return false;
-    if (kind != kind_TEXT && kind != kind_SOURCE)
-        return Accessible(value, 1, canWrite).bytes == 1;
     const uint64_t room = Accessible(value, 256, canRead).bytes;
     const unsigned char *text = reinterpret_cast<const unsigned char *>(value);
     for (uint64_t i = 0; i < room; ++i) {
@@ -192,10 +192,11 @@ bool LooksLike(uint64_t value, Kind kind) {
     return false;
 }
 
-// The hint when an address argument is wrong and the other convention's
-// register for it holds what it asks for.
+// The hint when a text's address is wrong and the other convention's
+// register for it holds one. (An address of writable memory, which a
+// buffer asks for, is too common a leftover to tell anything.)
 void AddOtherConvention(Line &line, const CallFrame &frame, int which, Kind kind) {
-    if (kind == kind_RESULT || !LooksLike(OtherArgument(frame, which), kind))
+    if ((kind != kind_TEXT && kind != kind_SOURCE) || !LooksLikeText(OtherArgument(frame, which), frame.CallerRsp()))
         return;
     line.Add("; ");
     line.Add(which == 0 ? Other().first : Other().second);
@@ -259,17 +260,25 @@ uint64_t CheckAddress(const Procedure &procedure, const CallFrame &frame, int wh
         AddOtherConvention(line, frame, which, kind);
         Stop(line, frame);
     }
-    if (value < 0x10000 || (value >> 47 != 0 && value >> 47 != 0x1FFFF)) {
+    // A value that cannot be an address, or one of memory that does not
+    // allow what the procedure does there: most often a value loaded where
+    // its address was meant.
+    const bool text = kind == kind_TEXT || kind == kind_SOURCE;
+    const bool impossible = value < 0x10000 || (value >> 47 != 0 && value >> 47 != 0x1FFFF);
+    const Extent first = impossible ? Extent{true, 0} : Accessible(value, 1, text ? canRead : need);
+    if (impossible || (first.known && first.bytes == 0)) {
         Start(line, procedure).Add(reg);
         line.Add(" holds ");
         AddNotAnAddress(line, value);
-        line.Add(", which is no address, where ");
+        line.Add(impossible                ? ", which is no address, where "
+                 : (need & canWrite) != 0 ? ", which is no address of memory that can be written, where "
+                                          : ", which is no address of memory that can be read, where ");
         line.Add(WhatItIs(procedure, kind, which));
         line.Add(" is wanted: mov loads the value at a label, lea (offset in MASM) its address");
         AddOtherConvention(line, frame, which, kind);
         Stop(line, frame);
     }
-    if (kind == kind_TEXT || kind == kind_SOURCE) {
+    if (text) {
         // Readable up to its NUL.
         uint64_t at = value;
         for (;;) {
@@ -289,15 +298,9 @@ uint64_t CheckAddress(const Procedure &procedure, const CallFrame &frame, int wh
         line.Add(reg);
         line.Add(", ");
         line.AddHex64(value);
-        if (at == value) {
-            line.Add(", points to no memory that can be read; pass ");
-            line.Add(WhatToPass(kind));
-            AddOtherConvention(line, frame, which, kind);
-        } else {
-            line.Add(", is of a text with no NUL before unreadable memory at ");
-            line.AddHex64(at);
-            line.Add("; end the text with a 0 byte");
-        }
+        line.Add(", is of a text with no NUL before memory that cannot be read at ");
+        line.AddHex64(at);
+        line.Add("; end the text with a 0 byte");
         Stop(line, frame);
     }
     const Extent extent = Accessible(value, size, need);
@@ -308,19 +311,12 @@ uint64_t CheckAddress(const Procedure &procedure, const CallFrame &frame, int wh
     line.Add(reg);
     line.Add(", ");
     line.AddHex64(value);
-    if (extent.bytes == 0) {
-        line.Add(need & canWrite ? ", points to no memory that can be written; pass "
-                                 : ", points to no memory that can be read; pass ");
-        line.Add(WhatToPass(kind));
-        AddOtherConvention(line, frame, which, kind);
-    } else {
-        line.Add(", has ");
-        line.AddDecimal(extent.bytes);
-        line.Add(" bytes that can be written where the call writes up to ");
-        line.AddDecimal(size);
-        line.Add("; pass ");
-        line.Add(WhatToPass(kind));
-    }
+    line.Add(", has ");
+    line.AddDecimal(extent.bytes);
+    line.Add(" bytes that can be written where the call writes up to ");
+    line.AddDecimal(size);
+    line.Add("; pass ");
+    line.Add(WhatToPass(kind));
     Stop(line, frame);
 }
 

@@ -27,6 +27,7 @@
  *   ORDER    a comparison's order (negative, 0, positive)
  *   BOOL     true or false
  *   RANDOM   a pseudo-random value
+ *   BELOW    a pseudo-random value below the bound
  *   RESULT   Signed64Result: the value and the error flag; in the
  *            Microsoft x64 convention written through an address that the
  *            caller passes in RCX, ahead of the arguments
@@ -48,7 +49,7 @@
     X(TextCompare, ORDER, TEXT, TEXT)                                                              \
     X(IsDecimalDigit, BOOL, BYTE, NONE)                                                            \
     X(NextRandom, RANDOM, NONE, NONE)                                                              \
-    X(RandomBelow, RANDOM, BOUND, NONE)                                                            \
+    X(RandomBelow, BELOW, BOUND, NONE)                                                             \
     X(SeedFromClock, VOID, NONE, NONE)
 
 #endif

@@ -28,6 +28,7 @@ enum Kind {
     kind_ORDER,
     kind_BOOL,
     kind_RANDOM,
+    kind_BELOW,
     kind_RESULT,
     kind_STATUS,
     kind_ADDRESS

@@ -1,14 +1,17 @@
-"""The checked library (console::checked): a broken call ends the process
-with CONSOLE_CHECK_FAILED_STATUS and one line on standard error that names
-the operation, the rule and the value seen; a call that breaks nothing
-runs as with the plain library, byte for byte.
+"""The checked library: a broken call ends the process with
+CONSOLE_CHECK_FAILED_STATUS and one line on standard error that names the
+procedure, the rule or the register and value, and the place of the call;
+a call that breaks nothing runs as with the plain library, byte for byte,
+also with the calls traced.
 
-The programs are broken_call.nasm, one case each (checked_<case>), and
-lucky (examples/) linked with the checked and with the plain library.
-Natively they run on pipes. With WINDOWS=1 they are Windows programs run
-under Wine: those with console::checked on a console in a terminal, where
-the line shows on the screen, those with console::checked_streams
-(checked_<case>_streams) on files."""
+The programs are broken_call.nasm, one case each, and lucky (examples/)
+linked with the checked and with the plain library. Natively they run on
+pipes, in the System V convention (checked_sysv_<case>) and as programs
+written for Windows (checked_ms_<case>, console::ms_abi_checked). With
+WINDOWS=1 they are Windows programs run under Wine: those with
+console::checked (checked_checked_<case>) on a console in a terminal,
+where the line shows on the screen, those with console::checked_streams
+(checked_checked_streams_<case>) on files."""
 import os
 import re
 import subprocess
@@ -19,117 +22,235 @@ import skips
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 PROGRAMS = os.environ.get("CHECKED_PROGRAMS", "")
 WINDOWS = os.environ.get("WINDOWS") == "1"
-SUFFIX = ".exe" if WINDOWS else ""
+MS_ABI = os.environ.get("MS_ABI") == "1"
 LUCKY = os.environ.get("LUCKY_EXE", "")
 LUCKY_CHECKED = os.environ.get("LUCKY_CHECKED_EXE", "")
 
+
+def case_list(name):
+    return [case for case in os.environ.get(name, "").split(",") if case]
+
+
+CASES = {"windows": case_list("CHECKED_CASES_WINDOWS"),
+         "system_v": case_list("CHECKED_CASES_SYSTEM_V")}
+
 with open(os.path.join(SOURCE_DIR, "library", "include", "console.h")) as header:
-    STATUS = int(re.search(r"#define CONSOLE_CHECK_FAILED_STATUS (\d+)", header.read()).group(1))
+    text = header.read()
+    STATUS = int(re.search(r"#define CONSOLE_CHECK_FAILED_STATUS (\d+)", text).group(1))
+    PATTERN = int(re.search(r"#define CONSOLE_CHECKED_PATTERN (0x[0-9A-F]+)", text).group(1), 16)
 
-# The first two arguments' registers in the platform's convention.
-FIRST, SECOND = ("RCX", "RDX") if WINDOWS else ("RDI", "RSI")
+HEX = "[0-9A-F]{16}"
+# Where the call was made: the entry's label and offset where the program
+# has a symbol table the library reads (Linux), else the address and the
+# command that names it.
+PLACE = (rf"(BrokenCallEntry\+0x[0-9A-F]+ \({HEX}\)"
+         rf"|{HEX} \(addr2line -f -e <program>\.exe 0x[0-9A-F]+\))")
 TEXT = "pass the address of a NUL-terminated text"
+LEA = "mov loads the value at a label, lea \\(offset in MASM\\) its address"
 
-# Case of broken_call.nasm: the line it must write, {rsp} standing for RSP
-# at the call in 16 hexadecimal digits.
+# Each case of broken_call.nasm: the line it must write to standard error,
+# a regular expression in which {first}, {second} and {other} stand for
+# the first and second argument registers of the convention and the other
+# convention's first, and {wrong} for the name of the other convention's
+# registers; or, for a case that breaks no rule, the bytes of its output
+# (bytes, standard output) or a check of its errors (a function).
 BROKEN = {
-    "stack": "PutText: the stack is 8 bytes off a multiple of 16 at the call (RSP = {rsp}); "
-             "subtract 8 more before the call",
-    "direction": "TextCopy: the direction flag is set at the call; clear it with cld before the call",
-    "null_text": f"PutText: the text's address in {FIRST} is 0; {TEXT}",
-    "null_buffer": f"GetLine: the buffer's address in {SECOND} is 0 with a capacity of 5 bytes "
-                   f"in {FIRST}; pass the address of a buffer of that many bytes, or a capacity of 0",
-    "null_second": f"TextCompare: the second text's address in {SECOND} is 0; {TEXT}",
+    "stack": r"PutText: the stack is 8 bytes off a multiple of 16 at the call \(RSP = (?P<rsp>{hex})\); "
+             r"subtract 8 more before the call; called from {place}",
+    "direction": r"TextCopy: the direction flag is set at the call; clear it with cld before the call; "
+                 r"called from {place}",
+    "null_text": rf"PutText: the text's address in {{first}} is 0; {TEXT}; called from {{place}}",
+    "null_buffer": r"GetLine: the buffer's address in {second} is 0 with a capacity of 5 bytes in "
+                   r"{first}; pass the address of a buffer of that many bytes, or a capacity of 0; "
+                   r"called from {place}",
+    "null_second": rf"TextCompare: the second text's address in {{second}} is 0; {TEXT}; "
+                   rf"called from {{place}}",
+    "null_result": r"GetSigned64: the result's address in RCX is 0; pass the address of 16 bytes "
+                   r"for the value and the error flag; called from {place}",
+    "value_text": rf'PutText: {{first}} holds 0000000074786574, the bytes "text\\x00\\x00\\x00\\x00", '
+                  rf"which is no address of memory that can be read, where the text's address is "
+                  rf"wanted: {LEA}; called from {{place}}",
+    "small_value": rf"TextLength: {{first}} holds 000000000000002A \(\+42\), which is no address, where "
+                   rf"the text's address is wanted: {LEA}; called from {{place}}",
+    "short_buffer": r"GetLine: the buffer's address in {second}, {hex}, has (?P<room>\d+) bytes that "
+                    r"can be written where the call writes up to 1073741824; pass the address of a "
+                    r"buffer of that many bytes, or a capacity of 0; called from {place}",
+    "other_registers": rf"PutText: the text's address in {{first}} is 0; {TEXT}; {{other}} holds one: "
+                       rf"{{wrong}}\? There the first argument goes in {{first}}; called from {{place}}",
+    "jump": r"PutText: reached without a call: the word at RSP, 0000000000000000, is no return "
+            r"address \(RSP = {hex}\); did the code before it run on past its end\? End a program "
+            r"with a call of ExitProcess",
+    "exit_stack": r"ExitProcess: the stack is 8 bytes off a multiple of 16 at the call "
+                  r"\(RSP = {hex}\); subtract 8 more before the call; called from {place}",
 }
-if WINDOWS:
-    # The Microsoft x64 convention passes the address for a 16-byte result.
-    BROKEN["null_result"] = ("GetSigned64: the result's address in RCX is 0; pass the address "
-                             "of 16 bytes for the value and the error flag")
-
-# Cases that break no rule: what they write to standard output.
-ALLOWED = {"capacity_zero": b""}
-if WINDOWS:
+PATTERN_HEX = f"{PATTERN:016X}".encode()
+ALLOWED = {
+    "capacity_zero": b"",
+    # R8 holds the pattern after the call.
+    "kept_by_luck": b"\r\n" + PATTERN_HEX,
     # The four values the caller kept where the shadow space goes: filled.
-    ALLOWED["shadow"] = b"CCCCCCCCCCCCCCCC\r\n" * 4
+    "shadow": (PATTERN_HEX + b"\r\n") * 4,
+    "dump_registers": b"",
+    "dump_memory": b"",
+}
+# What the dumps write to standard error, as regular expressions.
+DUMPED = {
+    "dump_registers": [
+        rf"Registers at {PLACE}:",
+        "  RAX 1111111111111111  RBX 2222222222222222  RCX 3333333333333333  RDX 4444444444444444",
+        rf"  RSI 5555555555555555  RDI 6666666666666666  RBP 7777777777777777  RSP {HEX}",
+        "  R8  8888888888888888  R9  9999999999999999  R10 AAAAAAAAAAAAAAAA  R11 BBBBBBBBBBBBBBBB",
+        "  R12 CCCCCCCCCCCCCCCD  R13 DDDDDDDDDDDDDDDD  R14 EEEEEEEEEEEEEEEE  R15 0F0F0F0F0F0F0F0F",
+        rf"  RIP {HEX}  flags [0-9A-F]{{8}} \(CF( [A-Z]{{2}})* DF( [A-Z]{{2}})*\)",
+    ],
+    "dump_memory": [
+        rf"Memory at {HEX}, 5 bytes, from {PLACE}:",
+        r"  \+0000  74 65 78 74 00 +text\.",
+    ],
+}
 
 
-def pattern(line):
-    return re.escape(line).replace(re.escape("{rsp}"), "(?P<rsp>[0-9A-F]{16})")
+def registers(convention):
+    if convention == "windows":
+        return {"first": "RCX", "second": "RDX", "other": "RDI",
+                "wrong": "System V registers in a program of the Windows convention"}
+    return {"first": "RDI", "second": "RSI", "other": "RCX",
+            "wrong": "the Windows registers in a System V program"}
 
 
-def program(case, streams=False):
-    return os.path.join(PROGRAMS, f"checked_{case}{'_streams' if streams else ''}{SUFFIX}")
+def expected_line(case, convention):
+    return BROKEN[case].format(hex=HEX, place=PLACE, **registers(convention))
 
 
-def run_native(path, typed=b""):
+def run_native(path, typed=b"", env=None):
     """(status, output, errors) of `path` run on pipes."""
-    done = subprocess.run([path], input=typed, capture_output=True, timeout=60)
+    done = subprocess.run([path], input=typed, capture_output=True, timeout=60, env=env)
     return done.returncode, done.stdout, done.stderr
 
 
-class BrokenCallTest(unittest.TestCase):
-    def check_line(self, case, line):
-        match = re.fullmatch(pattern(BROKEN[case]), line)
-        self.assertIsNotNone(match, f"{case}: {line!r}")
-        if "rsp" in match.groupdict():
-            self.assertEqual(int(match.group("rsp"), 16) % 16, 8, f"{case}: {line!r}")
+class CaseTableTest(unittest.TestCase):
+    def test_every_case_of_the_program_is_in_the_table(self):
+        with open(os.path.join(SOURCE_DIR, "tests", "checked", "broken_call.nasm")) as source:
+            names = set(re.findall(r"^%(?:el)?ifidn BROKEN_CALL, (\w+)", source.read(), re.M))
+        self.assertEqual(names, set(BROKEN) | set(ALLOWED))
+        self.assertLessEqual(set(CASES["windows"]) | set(CASES["system_v"]), names)
 
-    def check_runs(self, run):
-        """Each case run by `run` (case -> status, output, errors), with its
-        output and its errors apart: the one line on the errors alone."""
-        for case in BROKEN:
+
+class BrokenCallTest(unittest.TestCase):
+    def check_errors(self, case, convention, err):
+        """The one line of a broken case, or the dump's lines."""
+        self.assertTrue(err.endswith(b"\r\n"), f"{case}: {err!r}")
+        lines = err[:-2].decode().split("\r\n")
+        if case in DUMPED:
+            self.assertEqual(len(lines), len(DUMPED[case]), f"{case}: {lines}")
+            for line, expected in zip(lines, DUMPED[case]):
+                self.assertRegex(line, f"^{expected}$", case)
+            return
+        self.assertEqual(len(lines), 1, f"{case}: {lines}")
+        match = re.fullmatch(expected_line(case, convention), lines[0])
+        self.assertIsNotNone(match, f"{case}: {lines[0]!r}")
+        if match.groupdict().get("rsp"):
+            self.assertEqual(int(match.group("rsp"), 16) % 16, 8, case)
+        if match.groupdict().get("room"):
+            self.assertIn(int(match.group("room")), range(4096, 1 << 30), case)
+
+    def check_runs(self, convention, run):
+        """Each case of `convention` run by `run` (case -> status, output,
+        errors), with its output and its errors apart."""
+        for case in CASES[convention]:
             with self.subTest(case=case):
                 status, out, err = run(case)
-                self.assertEqual(status, STATUS, f"{case}: errors {err!r}")
-                self.assertEqual(out, b"")
-                self.assertTrue(err.endswith(b"\r\n"), f"{case}: {err!r}")
-                self.check_line(case, err[:-2].decode())
-        for case, shown in ALLOWED.items():
-            with self.subTest(case=case):
-                self.assertEqual(run(case), (0, shown, b""))
+                if case in BROKEN:
+                    self.assertEqual(status, STATUS, f"{case}: errors {err!r}")
+                    self.assertEqual(out, b"")
+                    self.check_errors(case, convention, err)
+                else:
+                    self.assertEqual((status, out), (0, ALLOWED[case]), f"{case}: {err!r}")
+                    if case in DUMPED:
+                        self.check_errors(case, convention, err)
+                    else:
+                        self.assertEqual(err, b"")
 
     @unittest.skipIf(WINDOWS, "a native program")
-    def test_native(self):
-        self.check_runs(lambda case: run_native(program(case)))
+    def test_native_system_v(self):
+        self.check_runs("system_v", lambda case: run_native(
+            os.path.join(PROGRAMS, f"checked_sysv_{case}")))
+
+    @unittest.skipUnless(MS_ABI and not WINDOWS, "a program written for Windows, run natively")
+    def test_native_windows_convention(self):
+        self.check_runs("windows", lambda case: run_native(
+            os.path.join(PROGRAMS, f"checked_ms_{case}")))
 
     @unittest.skipUnless(WINDOWS, "a Windows program")
     def test_on_a_console_under_wine(self):
         from wine import Pane
-        for case in BROKEN:
-            with self.subTest(case=case), Pane(program(case), []) as pane:
+        for case in CASES["windows"]:
+            if case in DUMPED:
+                continue
+            with self.subTest(case=case), Pane(self.windows_program(case), []) as pane:
                 rows, status = pane.wait_for_exit()
-                self.assertEqual(status, STATUS, f"{case}: screen {rows}")
-                self.assertEqual(len(rows), 1, f"{case}: screen {rows}")
-                self.check_line(case, rows[0])
-        for case, shown in ALLOWED.items():
-            with self.subTest(case=case), Pane(program(case), []) as pane:
-                rows, status = pane.wait_for_exit()
-                self.assertEqual((rows, status), (shown.decode().split("\r\n")[:-1], 0))
+                shown = "".join(rows)
+                if case in BROKEN:
+                    self.assertEqual(status, STATUS, f"{case}: screen {rows}")
+                    self.assertRegex(shown, f"^{expected_line(case, 'windows')}$", case)
+                else:
+                    self.assertEqual((shown, status), (ALLOWED[case].decode().replace("\r\n", ""), 0))
 
-    @unittest.skipUnless(WINDOWS and os.path.exists(program("stack", streams=True)),
-                         "a Windows program with the stream services")
+    @unittest.skipUnless(WINDOWS, "a Windows program with the stream services")
     def test_on_files_under_wine(self):
         from wine import run_wine
-        self.check_runs(lambda case: run_wine([program(case, streams=True)]))
+        self.check_runs("windows", lambda case: run_wine([self.windows_program(case, True)]))
+
+    @staticmethod
+    def windows_program(case, streams=False):
+        library = "checked_streams" if streams else "checked"
+        return os.path.join(PROGRAMS, f"checked_{library}_{case}.exe")
 
 
 # Lines typed into lucky: a name, then numbers, a bad line, an overflow,
 # and 0 to end.
 LUCKY_TYPED = b"Ada\n255\nabc\n-1\n99999999999999999999\n-9223372036854775808\n0\n"
+# The trace's lines: each a procedure, its arguments and its result.
+TRACED = re.compile(rb"trace: (PutText|PutNewline|PutSigned64|PutHexSized|PutHex32|PutHex64|GetLine"
+                    rb"|GetSigned64|TextLength|TextCopy|TextCompare|IsDecimalDigit|NextRandom"
+                    rb"|RandomBelow|SeedFromClock|ExitProcess)\(.*\)( = .*)?")
 
 
 @skips.needs(LUCKY and LUCKY_CHECKED, "nasm", "lucky is not built")
 class CorrectProgramTest(unittest.TestCase):
-    def test_lucky_shows_the_same_bytes_with_both_libraries(self):
+    def run_both(self, env=None):
         if WINDOWS:
-            from wine import keep_wine_server, run_on_pipes
+            from wine import keep_wine_server, run_wine
             keep_wine_server()
-            plain, checked = (run_on_pipes([path], LUCKY_TYPED) for path in (LUCKY, LUCKY_CHECKED))
-        else:
-            plain, checked = (run_native(path, LUCKY_TYPED) for path in (LUCKY, LUCKY_CHECKED))
+            import tempfile
+            with tempfile.TemporaryFile() as typed:
+                typed.write(LUCKY_TYPED)
+                results = []
+                for path in (LUCKY, LUCKY_CHECKED):
+                    typed.seek(0)
+                    results.append(run_wine([path], stdin=typed))
+                return results
+        return [run_native(path, LUCKY_TYPED, env) for path in (LUCKY, LUCKY_CHECKED)]
+
+    def test_lucky_shows_the_same_bytes_with_both_libraries(self):
+        plain, checked = self.run_both()
         self.assertEqual(checked, plain)
         self.assertEqual(plain[0], 0)
         self.assertIn(b"Bye, Ada.", plain[1])
+
+    @unittest.skipIf(WINDOWS, "the environment of a native program")
+    def test_traced_output_is_the_same_and_each_call_has_its_line(self):
+        plain, checked = self.run_both(dict(os.environ, CONSOLE_TRACE="1"))
+        self.assertEqual(checked[:2], plain[:2])
+        self.assertEqual(plain[2], b"")
+        lines = checked[2].split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        for line in lines[:-1]:
+            self.assertRegex(line, TRACED)
+        self.assertIn(b'trace: GetLine(16, 0x', checked[2])
+        self.assertIn(b'= 3 "Ada"', checked[2])
+        self.assertIn(b"trace: GetSigned64() = -1, errorFlag 0", checked[2])
+        self.assertTrue(lines[-2].startswith(b"trace: ExitProcess(0)"), lines[-2])
 
 
 if __name__ == "__main__":
