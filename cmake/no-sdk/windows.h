@@ -1,7 +1,7 @@
 /* windows.h for a build with no Windows SDK (cmake/clang-cl-x86_64.cmake):
  * the seven KERNEL32 services that the console library and its programs
- * call, and the three file services that the stream services
- * (console::streams) add, with the types and constants they use, as the
+ * call, the three file services that the stream services
+ * (console::streams) add, and the two the checked library adds, with the types and constants they use, as the
  * SDK declares them. A build with the SDK takes the SDK's windows.h
  * instead. */
 #ifndef CONSOLE_NO_SDK_WINDOWS_H
@@ -67,6 +67,35 @@ __declspec(dllimport) BOOL WINAPI
     WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
               LPDWORD lpNumberOfBytesWritten, void *lpOverlapped);
 __declspec(dllimport) DWORD WINAPI GetLastError(void);
+
+typedef unsigned long long SIZE_T;
+#define MEM_COMMIT 0x1000
+#define PAGE_NOACCESS 0x01
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define PAGE_WRITECOPY 0x08
+#define PAGE_EXECUTE 0x10
+#define PAGE_EXECUTE_READ 0x20
+#define PAGE_EXECUTE_READWRITE 0x40
+#define PAGE_EXECUTE_WRITECOPY 0x80
+#define PAGE_GUARD 0x100
+
+typedef struct _MEMORY_BASIC_INFORMATION {
+    LPVOID BaseAddress;
+    LPVOID AllocationBase;
+    DWORD AllocationProtect;
+    WORD PartitionId;
+    SIZE_T RegionSize;
+    DWORD State;
+    DWORD Protect;
+    DWORD Type;
+} MEMORY_BASIC_INFORMATION, *PMEMORY_BASIC_INFORMATION;
+
+__declspec(dllimport) SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress,
+                                                 PMEMORY_BASIC_INFORMATION lpBuffer,
+                                                 SIZE_T dwLength);
+__declspec(dllimport) DWORD WINAPI GetEnvironmentVariableA(const char *lpName, char *lpBuffer,
+                                                           DWORD nSize);
 
 #ifdef __cplusplus
 }

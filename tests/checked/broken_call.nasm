@@ -115,6 +115,7 @@ BrokenCallEntry:
     call PutNewline
     mov  ARG1, r8
     call PutHex64
+    call PutNewline
 %elifidn BROKEN_CALL, shadow ; (windows)
     ; four values kept at [rsp] where the shadow space should be, one call
     ; (TextLength), then the four values written in hexadecimal, one a line

@@ -87,7 +87,7 @@ PATTERN_HEX = f"{PATTERN:016X}".encode()
 ALLOWED = {
     "capacity_zero": b"",
     # R8 holds the pattern after the call.
-    "kept_by_luck": b"\r\n" + PATTERN_HEX,
+    "kept_by_luck": b"\r\n" + PATTERN_HEX + b"\r\n",
     # The four values the caller kept where the shadow space goes: filled.
     "shadow": (PATTERN_HEX + b"\r\n") * 4,
     "dump_registers": b"",
