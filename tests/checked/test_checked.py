@@ -189,10 +189,13 @@ class BrokenCallTest(unittest.TestCase):
                 continue
             with self.subTest(case=case), Pane(self.windows_program(case), []) as pane:
                 rows, status = pane.wait_for_exit()
-                shown = "".join(rows)
+                # The rows of a long line, joined: a blank where a row
+                # ends is not on the screen, so none is compared.
+                shown = "".join(rows).replace(" ", "")
                 if case in BROKEN:
                     self.assertEqual(status, STATUS, f"{case}: screen {rows}")
-                    self.assertRegex(shown, f"^{expected_line(case, 'windows')}$", case)
+                    expected = expected_line(case, "windows").replace(" ", "")
+                    self.assertRegex(shown, f"^{expected}$", case)
                 else:
                     self.assertEqual((shown, status), (ALLOWED[case].decode().replace("\r\n", ""), 0))
 
