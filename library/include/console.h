@@ -196,12 +196,6 @@ CONSOLE_CALL void SeedFromClock(void);
  * library"). */
 #define CONSOLE_CHECK_FAILED_STATUS 64
 
-/* The status with which the checked library for the Windows console ends
- * a process whose standard input or output is a file or a pipe, which the
- * console's services cannot serve, after one line on standard error that
- * names console::checked_streams as the build that serves them. */
-#define CONSOLE_NOT_A_CONSOLE_STATUS 65
-
 /* What the checked library leaves, after each call, in the registers that
  * the calling convention lets a procedure change and that carry no result,
  * and in a Windows caller's 32 bytes of shadow space: code that counts on
