@@ -11,7 +11,9 @@ not apply to this build) leaves the run passed.
 import sys
 import unittest
 
-SKIP_CODE = 77  # tests/CMakeLists.txt: CONSOLE_SKIP_CODE
+# The one definition: tests/CMakeLists.txt reads it (CONSOLE_SKIP_CODE), and
+# scripts/width_table.py imports it.
+SKIP_CODE = 77
 PREFIX = "missing tool: "
 
 
