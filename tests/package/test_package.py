@@ -412,7 +412,7 @@ MS_ABI_ROUTES = [
 ]
 
 
-@unittest.skipUnless(MS_ABI, "this build has no console::ms_abi")
+@skips.applies(MS_ABI, "console::ms_abi, which this build has not")
 class MsAbiTest(Workspace):
     """Programs written for 64-bit Windows, built on Linux against
     console::ms_abi: by the documented line with console-ms-abi.pc, and
