@@ -71,6 +71,7 @@ INSTALLED_FILES = DOC_FILES | {
     "include/console_masm.inc",
     "include/console_nasm.inc",
     "include/console_kernel.h",
+    "include/console_call.h",
     "include/console_services.h",
     "lib/libconsole.a",
     "lib/libconsole_platform.a",

@@ -27,6 +27,7 @@ COMMON_FILES = DOC_FILES | {
     "include/console_masm.inc",
     "include/console_nasm.inc",
     "include/console_kernel.h",
+    "include/console_call.h",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
