@@ -98,6 +98,24 @@ for size in ("16", "80", "4096"):
          f"BM_TextCompare/{size}/5/3", f"BM_strcmp/{size}/5/3", None),
     ]
 
+# The 16-byte blocks of text_sse2.cpp against the byte loops of text.cpp
+# (the reference), where the library uses the blocks: they stay only while
+# they win at console lines, 16 and 80 bytes.
+for size, limit in (("16", 1.0), ("80", 1.0), ("4096", None)):
+    IN_PROCESS_PAIRS += [
+        (f"TextLength {size} B vs the byte loop", f"BM_TextLength/{size}/0",
+         f"BM_ByteLoopTextLength/{size}/0", limit),
+    ] + [
+        (f"TextCopy {size} B, target at offset {target} vs the byte loop",
+         f"BM_TextCopy/{size}/0/{target}", f"BM_ByteLoopTextCopy/{size}/0/{target}", limit)
+        for target in (0, 3)
+    ] + [
+        (f"TextCompare {size} B, texts at offsets {first} and {second} vs the byte loop",
+         f"BM_TextCompare/{size}/{first}/{second}",
+         f"BM_ByteLoopTextCompare/{size}/{first}/{second}", limit)
+        for first, second in ((0, 0), (0, 3), (5, 3))
+    ]
+
 IN_PROCESS_PAIRS.append(("NextRandom vs a plain, not inlined step of the same generator",
                          "BM_NextRandom", "BM_PlainRandomStep", 1.2))
 
@@ -213,7 +231,11 @@ def main():
                                               args.min_time, args.filter))
         med = {name: statistics.median(v) for name, v in times.items()}
         for goal, subject, peer, limit in IN_PROCESS_PAIRS:
-            if args.filter and (subject not in med or peer not in med):
+            if subject not in med or peer not in med:
+                # Filtered out, or not built here (the byte loops beside
+                # the blocks exist only where the library uses the blocks).
+                if not args.filter:
+                    print(f"not measured here: {goal}", file=sys.stderr)
                 continue
             ratio = med[subject] / med[peer]
             rows.append((goal, fmt_ns(med[subject]), peer.replace("BM_", ""),

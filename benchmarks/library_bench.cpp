@@ -19,6 +19,12 @@
 #include <string>
 #include <vector>
 
+#if defined(CONSOLE_BYTE_LOOP_TEXTS)
+extern "C" uint64_t ByteLoopTextLength(const char *text);
+extern "C" void ByteLoopTextCopy(const char *source, char *target);
+extern "C" int ByteLoopTextCompare(const char *first, const char *second);
+#endif
+
 namespace {
 
 const std::vector<int64_t> decimalValues = bench_values::MixedDecimal();
@@ -151,48 +157,66 @@ void CompareSizes(benchmark::internal::Benchmark *b) {
     }
 }
 
-void BM_TextLength(benchmark::State &state) {
+// Each text benchmark times one function, the library's or a peer's, on
+// the same texts; the library's is first checked against the byte loops.
+
+template <auto length> void TimeLength(benchmark::State &state) {
     Text t(Length(state), Offset(state, 1));
-    if (TextLength(t.text) != Length(state))
-        state.SkipWithError("TextLength is wrong");
+    if (length(t.text) != Length(state))
+        state.SkipWithError("the length is wrong");
     for (auto _ : state) {
         benchmark::DoNotOptimize(t.text);
-        benchmark::DoNotOptimize(TextLength(t.text));
+        benchmark::DoNotOptimize(length(t.text));
     }
+}
+
+// copy(source, target), as TextCopy takes them.
+template <auto copy> void TimeCopy(benchmark::State &state) {
+    Text source(Length(state), Offset(state, 1));
+    Text target(Length(state), Offset(state, 2), 'a');
+    copy(source.text, target.text);
+    if (strcmp(source.text, target.text) != 0)
+        state.SkipWithError("the copy is wrong");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(source.text);
+        copy(source.text, target.text);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Two equal texts in separate buffers: every byte is compared.
+template <auto compare> void TimeCompare(benchmark::State &state) {
+    Text first(Length(state), Offset(state, 1));
+    Text second(Length(state), Offset(state, 2));
+    if (compare(first.text, second.text) != 0)
+        state.SkipWithError("the comparison is wrong");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(first.text);
+        benchmark::DoNotOptimize(compare(first.text, second.text));
+    }
+}
+
+void StrcpyInTextCopyOrder(const char *source, char *target) {
+    strcpy(target, source);
+}
+
+void BM_TextLength(benchmark::State &state) {
+    TimeLength<TextLength>(state);
 }
 BENCHMARK(BM_TextLength)->Apply(TextSizes);
 
 void BM_strlen(benchmark::State &state) {
-    Text t(Length(state), Offset(state, 1));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(t.text);
-        benchmark::DoNotOptimize(strlen(t.text));
-    }
+    TimeLength<strlen>(state);
 }
 BENCHMARK(BM_strlen)->Apply(TextSizes);
 
 void BM_TextCopy(benchmark::State &state) {
-    Text source(Length(state), Offset(state, 1));
-    Text target(Length(state), Offset(state, 2), 'a');
-    TextCopy(source.text, target.text);
-    if (strcmp(source.text, target.text) != 0)
-        state.SkipWithError("TextCopy is wrong");
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(source.text);
-        TextCopy(source.text, target.text);
-        benchmark::ClobberMemory();
-    }
+    TimeCopy<TextCopy>(state);
 }
 BENCHMARK(BM_TextCopy)->Apply(CopySizes);
 
 void BM_strcpy(benchmark::State &state) {
-    Text source(Length(state), Offset(state, 1));
-    Text target(Length(state), Offset(state, 2), 'a');
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(source.text);
-        strcpy(target.text, source.text);
-        benchmark::ClobberMemory();
-    }
+    TimeCopy<StrcpyInTextCopyOrder>(state);
 }
 BENCHMARK(BM_strcpy)->Apply(CopySizes);
 
@@ -210,28 +234,34 @@ void BM_memcpy(benchmark::State &state) {
 }
 BENCHMARK(BM_memcpy)->Apply(CopySizes);
 
-// Two equal texts in separate buffers: every byte is compared.
 void BM_TextCompare(benchmark::State &state) {
-    Text first(Length(state), Offset(state, 1));
-    Text second(Length(state), Offset(state, 2));
-    if (TextCompare(first.text, second.text) != 0)
-        state.SkipWithError("TextCompare is wrong");
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(first.text);
-        benchmark::DoNotOptimize(TextCompare(first.text, second.text));
-    }
+    TimeCompare<TextCompare>(state);
 }
 BENCHMARK(BM_TextCompare)->Apply(CompareSizes);
 
 void BM_strcmp(benchmark::State &state) {
-    Text first(Length(state), Offset(state, 1));
-    Text second(Length(state), Offset(state, 2));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(first.text);
-        benchmark::DoNotOptimize(strcmp(first.text, second.text));
-    }
+    TimeCompare<strcmp>(state);
 }
 BENCHMARK(BM_strcmp)->Apply(CompareSizes);
+
+#if defined(CONSOLE_BYTE_LOOP_TEXTS)
+// The byte loops of library/src/text.cpp under names of their own
+// (benchmarks/CMakeLists.txt), beside the library's block code.
+void BM_ByteLoopTextLength(benchmark::State &state) {
+    TimeLength<ByteLoopTextLength>(state);
+}
+BENCHMARK(BM_ByteLoopTextLength)->Apply(TextSizes);
+
+void BM_ByteLoopTextCopy(benchmark::State &state) {
+    TimeCopy<ByteLoopTextCopy>(state);
+}
+BENCHMARK(BM_ByteLoopTextCopy)->Apply(CopySizes);
+
+void BM_ByteLoopTextCompare(benchmark::State &state) {
+    TimeCompare<ByteLoopTextCompare>(state);
+}
+BENCHMARK(BM_ByteLoopTextCompare)->Apply(CompareSizes);
+#endif
 
 // ---- Pseudo-random numbers ----------------------------------------------
 

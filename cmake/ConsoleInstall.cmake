@@ -27,12 +27,14 @@ endif()
 
 install(TARGETS ${installed_targets} EXPORT consoleTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# Beside console.h, the include files for programs in MASM and NASM.
+# Beside console.h, the include files for programs in MASM and NASM, the
+# kernel services' header and console_call.h, which both headers include.
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/console.h
               ${PROJECT_SOURCE_DIR}/library/include/console_checked.h
               ${PROJECT_SOURCE_DIR}/library/include/console_masm.inc
               ${PROJECT_SOURCE_DIR}/library/include/console_nasm.inc
               ${PROJECT_SOURCE_DIR}/platform/include/console_kernel.h
+              ${PROJECT_SOURCE_DIR}/platform/include/console_call.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT consoleTargets NAMESPACE console:: DESTINATION ${CONSOLE_CMAKE_DIR})

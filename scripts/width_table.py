@@ -7,8 +7,9 @@ Database as Debian's unicode-data package installs it (/usr/share/unicode).
     scripts/width_table.py [--data DIR] --check platform/posix/width_table.inc
 
 --check compares a table with the one the data gives: status 0 when they
-are the same, 1 (with the difference) when not, 77 when the data files are
-not there or are of another Unicode version than the one the table names.
+are the same, 1 (with the difference) when not, the tests' skip code
+(tests/shared/skips.py) when the data files are not there or are of
+another Unicode version than the one the table names.
 
 A code point takes
   0 columns: controls (Cc), combining marks (Mn, Me), format characters (Cf)
@@ -25,7 +26,10 @@ import os
 import re
 import sys
 
-SKIPPED = 77
+# The skip code the tests share, from the one place that defines it.
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "shared"))
+from skips import SKIP_CODE as SKIPPED  # noqa: E402
 LIMIT = 0x110000
 SOFT_HYPHEN = 0xAD
 FILES = {

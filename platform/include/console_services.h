@@ -16,18 +16,8 @@
 #include <stdint.h>
 
 /* CONSOLE_CALL: the calling convention of the seven services here, the
- * same as console.h gives its operations (which says when it is the
- * Microsoft x64 convention); defined alike in both, so that either header
- * stands alone. */
-#ifndef CONSOLE_CALL
-#if !defined(CONSOLE_MS_ABI)
-#define CONSOLE_CALL
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CONSOLE_CALL __attribute__((ms_abi))
-#else
-#error "CONSOLE_MS_ABI needs GCC or Clang on x86-64"
-#endif
-#endif
+ * same as console.h's operations have. */
+#include "console_call.h"
 
 #ifdef __cplusplus
 extern "C" {

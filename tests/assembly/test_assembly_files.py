@@ -19,15 +19,19 @@ import subprocess
 import tempfile
 import unittest
 
+import skips
+
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 INCLUDE = os.path.join(SOURCE_DIR, "library", "include")
 SERVICES_HEADER = os.path.join(SOURCE_DIR, "platform", "include", "console_services.h")
 GUIDE = os.path.join(SOURCE_DIR, "docs", "assembly.md")
 NASM = os.environ.get("NASM") or shutil.which("nasm")
-# Debian names LLVM's MASM assembler with its version (llvm-ml-14).
-LLVM_ML = os.environ.get("LLVM_ML") or next(
-    (found for found in [shutil.which("llvm-ml"), *sorted(glob.glob("/usr/bin/llvm-ml-*"))]
-     if found), None)
+# Debian names LLVM's MASM assembler with its version (llvm-ml-14); either
+# name is looked for on the PATH only, so that a PATH without it leaves it out.
+LLVM_ML = os.environ.get("LLVM_ML") or shutil.which("llvm-ml") or next(
+    (found for folder in os.environ.get("PATH", "").split(os.pathsep) if folder
+     for found in sorted(glob.glob(os.path.join(folder, "llvm-ml-*")))
+     if os.access(found, os.X_OK)), None)
 
 # The frame and data that the guide's lines for each procedure assume: RSP
 # a multiple of 16 with the shadow space and 16 bytes above it, the texts
@@ -228,20 +232,20 @@ class ProcedureEntriesTest(unittest.TestCase):
     def test_each_entry_s_lines_call_it_and_assemble(self):
         include = os.path.join(INCLUDE, "")
         assemblers = {
-            "nasm": (NASM, NASM_FRAME, ".nasm",
+            "nasm": ("nasm", NASM, NASM_FRAME, ".nasm",
                      lambda src, obj: [NASM, "-f", "win64", f"-I{include}", src, "-o", obj]),
-            "asm": (LLVM_ML, MASM_FRAME, ".asm",
+            "asm": ("llvm-ml", LLVM_ML, MASM_FRAME, ".asm",
                     lambda src, obj: [LLVM_ML, "-m64", "-I", include, "/c", "/Fo", obj, src]),
         }
         for name, body in self.entries():
             blocks = re.findall(r"^```(\w+)\n(.*?)^```", body, re.S | re.M)
-            for language, (tool, frame, suffix, command) in assemblers.items():
+            for language, (tool_name, tool, frame, suffix, command) in assemblers.items():
                 with self.subTest(procedure=name, language=language):
                     lines = [text for kind, text in blocks if kind == language]
                     self.assertEqual(len(lines), 1, body)
                     self.assertRegex(lines[0], rf"\bcall\s+{name}\b")
                     if not tool:
-                        self.skipTest(f"no assembler for {language}")
+                        self.skipTest(skips.missing(tool_name, "the guide's lines not assembled"))
                     self.assemble(command, frame.format(lines=lines[0].rstrip()), suffix)
 
 

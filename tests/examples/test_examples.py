@@ -28,7 +28,7 @@ ASSEMBLY_DOC = os.environ.get("ASSEMBLY_DOC", "")
 # A sanitized build leaves lucky out; any other leaves it out only for want
 # of nasm.
 if LUCKY or os.environ.get("SANITIZED") == "1":
-    needs_lucky = unittest.skipUnless(LUCKY, "lucky is not built in a sanitized build")
+    needs_lucky = skips.applies(LUCKY, "lucky, which a sanitized build leaves out")
 else:
     needs_lucky = skips.needs(False, "nasm", "lucky is not built")
 
@@ -252,7 +252,7 @@ class LuckyTest(unittest.TestCase):
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.returncode, 0)
 
-    @unittest.skipUnless(LUCKY, "not built: nasm was not found, or the build is sanitized")
+    @needs_lucky
     def test_entered_at_lucky_entry_with_no_c_runtime_start_up(self):
         check_entered_at(self, LUCKY, "LuckyEntry")
 

@@ -197,7 +197,8 @@ class ArchiveTest(unittest.TestCase):
         with open(ARCHIVE, "rb") as file:
             self.assertEqual(hashlib.sha256(file.read()).hexdigest(), digest)
         self.assertEqual(os.listdir(os.path.join(ROOT, "unpacked")), [])
-        expected = ["include/console.h", "include/console_nasm.inc", "include/console_masm.inc",
+        expected = ["include/console.h", "include/console_call.h", "include/console_nasm.inc",
+                    "include/console_masm.inc",
                     "lib/cmake/console/consoleConfig.cmake", "share/doc/console/LICENSE",
                     "share/doc/console/CHANGELOG.md", "share/doc/console/README.md",
                     "share/doc/console/docs/assembly.md"]

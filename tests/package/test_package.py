@@ -72,6 +72,7 @@ INSTALLED_FILES = DOC_FILES | {
     "include/console_masm.inc",
     "include/console_nasm.inc",
     "include/console_kernel.h",
+    "include/console_call.h",
     "include/console_services.h",
     "lib/libconsole.a",
     "lib/libconsole_platform.a",
@@ -413,7 +414,7 @@ MS_ABI_ROUTES = [
 ]
 
 
-@unittest.skipUnless(MS_ABI, "this build has no console::ms_abi")
+@skips.applies(MS_ABI, "console::ms_abi, which this build has not")
 class MsAbiTest(Workspace):
     """Programs written for 64-bit Windows, built on Linux against
     console::ms_abi: by the documented line with console-ms-abi.pc, and

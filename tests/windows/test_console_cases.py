@@ -60,10 +60,6 @@ def run_case(test, case, driver):
 def _method(case):
     def test(self):
         run_case(self, case, self.driver)
-    if case.eof:
-        return unittest.skip("needs an end of input, which a Windows console never gives")(test)
-    if case.pipe_only:
-        return unittest.skip("needs input that only a pipe can give")(test)
     return test
 
 
@@ -85,7 +81,9 @@ class PasteUnderWine(unittest.TestCase):
         self.assertEqual(status, 0)
 
 
-for _case in CASES:
+# The cases that need an end of input, which a Windows console never
+# gives, or input that only a pipe can give, are not made here.
+for _case in (case for case in CASES if not (case.eof or case.pipe_only)):
     _name = "test_" + "".join(c if c.isalnum() else "_" for c in _case.name.lower())
     assert not hasattr(ConsoleCasesUnderWine, _name), f"two cases named {_case.name!r}"
     setattr(ConsoleCasesUnderWine, _name, _method(_case))

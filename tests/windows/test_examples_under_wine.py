@@ -48,7 +48,6 @@ class ExamplesUnderWineTest(unittest.TestCase):
                 base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", headers).group(1), 16)
                 self.assertEqual(base + entry, symbols(program)[entry_name])
 
-    @unittest.skipUnless(SUM, "not built: Windows only")
     def test_sum_in_assembly(self):
         # Each typed line waits for its prompt; bad lines are asked again.
         cases = [
@@ -89,7 +88,8 @@ class ExamplesUnderWineTest(unittest.TestCase):
         self.assertEqual(rows, render(shown))
         self.assertEqual(status, 0)
 
-    @unittest.skipUnless(LUCKY_STREAMS, "not built: no stream services, or no assembler")
+    @skips.needs(LUCKY_STREAMS, "the assembler (llvm-ml with MSVC-style tools, else nasm)",
+                 "lucky is not built")
     def test_lucky_with_the_stream_services_on_pipes(self):
         keep_wine_server()
         status, out = run_on_pipes([LUCKY_STREAMS], LUCKY_PIPED_TYPED)
@@ -107,7 +107,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
         self.assertEqual(rows, render(greeting(b"Bartholomew", b"Rome", echo=True)))
         self.assertEqual(status, 0)
 
-    @unittest.skipUnless(CONVERT, NO_RUNTIME)
+    @skips.applies(CONVERT, NO_RUNTIME)
     def test_convert(self):
         typed = [(b"300", conversion(300)), (b"-1", conversion(-1)), (b"abc", FORMAT),
                  (b"99999999999999999999", OVERFLOW), (b"", BYE)]
@@ -122,7 +122,7 @@ class ExamplesUnderWineTest(unittest.TestCase):
         self.assertEqual(rows, render(shown))
         self.assertEqual(status, 0)
 
-    @unittest.skipUnless(GUESS, NO_RUNTIME)
+    @skips.applies(GUESS, NO_RUNTIME)
     def test_guess_found_by_binary_search(self):
         guesses = []
         low, high = 1, 100

@@ -27,6 +27,7 @@ COMMON_FILES = DOC_FILES | {
     "include/console_masm.inc",
     "include/console_nasm.inc",
     "include/console_kernel.h",
+    "include/console_call.h",
     "lib/cmake/console/consoleConfig.cmake",
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
@@ -176,6 +177,8 @@ class WindowsPackageTest(Workspace):
                 self.assertEqual(rows, render(shown))
                 self.assertEqual(status, 0)
 
+    @skips.applies(NO_RUNTIME or not MSVC_TOOLS,
+                   "the stand-ins for the Windows SDK, which a build with the SDK does not install")
     def test_consumer_in_assembly_by_hand(self):
         # The command lines of docs/assembly.md: llvm-ml and lld-link with
         # the installed stand-ins, or nasm -f win64 and the mingw-w64 driver.
@@ -183,8 +186,6 @@ class WindowsPackageTest(Workspace):
         objects = os.path.join(self.root, "consumer.obj")
         program = os.path.join(self.root, "consumer.exe")
         if MSVC_TOOLS:
-            if not NO_RUNTIME:
-                self.skipTest("a Windows SDK in place of the stand-ins")
             if not LLVM_ML:
                 self.skipTest(skips.missing("llvm-ml", "the MASM consumer is not assembled"))
             run([LLVM_ML, "-m64", "-I", include, "/c", "/Fo", objects,
@@ -203,7 +204,7 @@ class WindowsPackageTest(Workspace):
                  "-o", program])
         self.check_under_wine(program, None, ASM_SHOWN_ON_CONSOLE)
 
-    @unittest.skipUnless(MSVC_TOOLS and NO_RUNTIME, "for MSVC-style tools with no Windows SDK")
+    @skips.applies(MSVC_TOOLS and NO_RUNTIME, "MSVC-style tools with no Windows SDK")
     def test_consumer_by_hand_with_the_installed_stand_ins(self):
         # The command lines of docs/usage.md, with the SDK's stand-ins as
         # installed: windows.h from share/console/no-sdk, and kernel32.lib.
@@ -219,7 +220,7 @@ class WindowsPackageTest(Workspace):
              f"/OUT:{program}"])
         self.check_under_wine(program, "C")
 
-    @unittest.skipIf(MSVC_TOOLS, "no pkg-config files in a build with MSVC-style tools")
+    @skips.applies(not MSVC_TOOLS, "pkg-config files, which a build with MSVC-style tools has not")
     def test_consumer_through_pkg_config(self):
         cflags, libs = self.compiler_flags()
         for language, compiler, standard, source in (("C", CC, "-std=c11", "main.c"),
@@ -229,7 +230,7 @@ class WindowsPackageTest(Workspace):
                  os.path.join(self.consumer, source), "-o", program, "-static", *libs])
             self.check_under_wine(program, language)
 
-    @unittest.skipIf(NO_RUNTIME, "the namesake programs need a C runtime")
+    @skips.applies(not NO_RUNTIME, "a C runtime, which the namesake programs need")
     def test_a_namesake_in_the_program_never_replaces_the_library_s_own(self):
         def check_run(program, typed, shown):
             # A program that reads writes nothing before: the echoed line

@@ -4,6 +4,7 @@ import os
 import re
 import unittest
 
+import skips
 from wine import OBJDUMP, PROBE, PROJECT, Pane, run_wine, symbols, tool, windows_path
 
 
@@ -32,7 +33,7 @@ class ProjectUnderWineTest(unittest.TestCase):
         self.assertEqual(rows, [])
         self.assertEqual(status, 0)
 
-    @unittest.skipUnless(PROBE, "no exit probe in this build: it needs a C runtime")
+    @skips.applies(PROBE, "the exit probe, which needs a C runtime")
     def test_total_is_eleven_when_exit_process_is_called(self):
         # The probe debugs Project: it reads `total` at the loader's stop
         # before the entry runs, and at a breakpoint on the ExitProcess that
