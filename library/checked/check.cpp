@@ -34,12 +34,24 @@ namespace {
 const Procedure operations[] = {CONSOLE_OPERATIONS(CONSOLE_PROCEDURE)};
 #undef CONSOLE_PROCEDURE
 
-const Procedure exitProcedure = {reinterpret_cast<const void *>(&ExitProcess), nullptr,
-                                 "ExitProcess", kind_VOID, kind_STATUS, kind_NONE};
+const Procedure exitProcedure = {reinterpret_cast<const void *>(&ExitProcess),
+                                 nullptr,
+                                 "ExitProcess",
+                                 kind_VOID,
+                                 kind_STATUS,
+                                 kind_NONE};
 const Procedure dumpRegisters = {reinterpret_cast<const void *>(&console_checked_DumpRegisters),
-                                 nullptr, "DumpRegisters", kind_VOID, kind_NONE, kind_NONE};
+                                 nullptr,
+                                 "DumpRegisters",
+                                 kind_VOID,
+                                 kind_NONE,
+                                 kind_NONE};
 const Procedure dumpMemory = {reinterpret_cast<const void *>(&console_checked_DumpMemory),
-                              nullptr, "DumpMemory", kind_VOID, kind_ADDRESS, kind_COUNT};
+                              nullptr,
+                              "DumpMemory",
+                              kind_VOID,
+                              kind_ADDRESS,
+                              kind_COUNT};
 
 const Procedure &Find(const void *entry) {
     for (const Procedure &candidate : operations)
@@ -196,7 +208,8 @@ bool LooksLikeText(uint64_t value, uint64_t rsp) {
 // register for it holds one. (An address of writable memory, which a
 // buffer asks for, is too common a leftover to tell anything.)
 void AddOtherConvention(Line &line, const CallFrame &frame, int which, Kind kind) {
-    if ((kind != kind_TEXT && kind != kind_SOURCE) || !LooksLikeText(OtherArgument(frame, which), frame.CallerRsp()))
+    if ((kind != kind_TEXT && kind != kind_SOURCE) ||
+        !LooksLikeText(OtherArgument(frame, which), frame.CallerRsp()))
         return;
     line.Add("; ");
     line.Add(which == 0 ? Other().first : Other().second);
@@ -270,9 +283,10 @@ uint64_t CheckAddress(const Procedure &procedure, const CallFrame &frame, int wh
         Start(line, procedure).Add(reg);
         line.Add(" holds ");
         AddNotAnAddress(line, value);
-        line.Add(impossible                ? ", which is no address, where "
-                 : (need & canWrite) != 0 ? ", which is no address of memory that can be written, where "
-                                          : ", which is no address of memory that can be read, where ");
+        line.Add(impossible ? ", which is no address, where "
+                 : (need & canWrite) != 0
+                     ? ", which is no address of memory that can be written, where "
+                     : ", which is no address of memory that can be read, where ");
         line.Add(WhatItIs(procedure, kind, which));
         line.Add(" is wanted: mov loads the value at a label, lea (offset in MASM) its address");
         AddOtherConvention(line, frame, which, kind);

@@ -38,7 +38,7 @@
 struct CallFrame {
     uint64_t rax, rbx, rcx, rdx, rsi, rdi, rbp, r8, r9, r10, r11, r12, r13, r14, r15;
     uint64_t flags;
-    const void *entry; // the entry that was called
+    const void *entry;             // the entry that was called
     uint64_t resultRax, resultRdx; // as the procedure returned them
     uint64_t padding;
     uint64_t xmm[16][2];
@@ -46,7 +46,9 @@ struct CallFrame {
 
     // RSP as the caller had it at the call, the return address not yet
     // pushed.
-    uint64_t CallerRsp() const { return reinterpret_cast<uint64_t>(&returnAddress) + 8; }
+    uint64_t CallerRsp() const {
+        return reinterpret_cast<uint64_t>(&returnAddress) + 8;
+    }
 };
 static_assert(sizeof(CallFrame) == CONSOLE_FRAME_SIZE + 8, "the frame's layout");
 

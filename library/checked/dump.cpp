@@ -51,7 +51,7 @@ void ShowRegisters(const CallFrame &frame) {
     const struct {
         unsigned bit;
         const char *name;
-    } flags[] = {{0, "CF"}, {2, "PF"}, {4, "AF"}, {6, "ZF"}, {7, "SF"},
+    } flags[] = {{0, "CF"}, {2, "PF"}, {4, "AF"},  {6, "ZF"}, {7, "SF"},
                  {8, "TF"}, {9, "IF"}, {10, "DF"}, {11, "OF"}};
     const char *separator = " (";
     for (const auto &flag : flags)

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The stand-in's ExitProcess under a name of its own (platform/posix/exit.cpp).
+extern "C" [[noreturn]] CONSOLE_CALL void console_stand_in_ExitProcess(UINT status);
+
 extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
 
 namespace console_checked {
@@ -150,7 +153,8 @@ void MapImage() {
         return;
     struct stat status;
     if (fstat(fd, &status) == 0 && status.st_size >= static_cast<off_t>(sizeof(Elf64_Ehdr))) {
-        void *at = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void *at =
+            mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (at != MAP_FAILED) {
             image = static_cast<const unsigned char *>(at);
             imageSize = static_cast<uint64_t>(status.st_size);
@@ -211,8 +215,8 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset) {
                 symbol.st_name >= strings.sh_size || symbol.st_value > wanted ||
                 At<char>(strings.sh_offset, strings.sh_size) == nullptr)
                 continue;
-            const char *label = reinterpret_cast<const char *>(image + strings.sh_offset +
-                                                               symbol.st_name);
+            const char *label =
+                reinterpret_cast<const char *>(image + strings.sh_offset + symbol.st_name);
             if (label[0] == '$' || label[0] == '.')
                 continue;
             // The nearest label; of two at one place, the global one.

@@ -29,7 +29,8 @@ void Line::AddDecimal(uint64_t value) {
 }
 
 void Line::AddSigned(int64_t value) {
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     AddChar(value < 0 ? '-' : '+');
     AddDecimal(magnitude);
 }

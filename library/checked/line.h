@@ -17,7 +17,9 @@ struct Line {
     void AddDecimal(uint64_t value);
     void AddSigned(int64_t value); // with its sign always, as PutSigned64
     void AddHex(uint64_t value, int digits);
-    void AddHex64(uint64_t value) { AddHex(value, 16); }
+    void AddHex64(uint64_t value) {
+        AddHex(value, 16);
+    }
     // "0x" and the value's digits without leading zeros.
     void AddShortHex(uint64_t value);
     // `count` bytes of a text at `text` in double quotes, the unprintable

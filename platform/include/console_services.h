@@ -98,11 +98,6 @@ CONSOLE_CALL void GetSystemTime(LPSYSTEMTIME time);
 #endif
 CONSOLE_NORETURN CONSOLE_CALL void ExitProcess(UINT status);
 
-/* ExitProcess under a name of its own, in a file apart from the name
- * ExitProcess: the checked library defines ExitProcess as its check, and
- * then calls this. */
-CONSOLE_NORETURN CONSOLE_CALL void console_stand_in_ExitProcess(UINT status);
-
 #ifdef __cplusplus
 }
 #endif

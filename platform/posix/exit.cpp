@@ -9,6 +9,10 @@ void (*restoreTerminal)();
 
 } // namespace console_stand_in
 
+// ExitProcess itself, under a name of its own: the name ExitProcess is in
+// exit_name.cpp, so that the checked library can put its check there.
+extern "C" [[noreturn]] CONSOLE_CALL void console_stand_in_ExitProcess(UINT status);
+
 extern "C" void console_stand_in_ExitProcess(UINT status) {
     if (console_stand_in::restoreTerminal != nullptr)
         console_stand_in::restoreTerminal();

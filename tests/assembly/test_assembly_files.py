@@ -24,6 +24,7 @@ import skips
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 INCLUDE = os.path.join(SOURCE_DIR, "library", "include")
 SERVICES_HEADER = os.path.join(SOURCE_DIR, "platform", "include", "console_services.h")
+OPERATIONS = os.path.join(SOURCE_DIR, "library", "checked", "operations.h")
 GUIDE = os.path.join(SOURCE_DIR, "docs", "assembly.md")
 NASM = os.environ.get("NASM") or shutil.which("nasm")
 # Debian names LLVM's MASM assembler with its version (llvm-ml-14); either
@@ -158,16 +159,24 @@ def quoted_numbers(constants, size):
 
 class IncludeFilesTest(unittest.TestCase):
     def test_each_declares_the_procedures_and_the_services_once(self):
+        # The operations of their one list, which console.h declares too;
+        # the seven services; and in NASM the checked library's dumps (the
+        # MASM file declares those in the macros that call them).
         procedures = c_functions(os.path.join(INCLUDE, "console.h"))
+        listed = re.findall(r"^ +X\((\w+),", read(OPERATIONS), re.M)
+        self.assertEqual(procedures, listed)
         services = c_functions(SERVICES_HEADER)
-        self.assertEqual(len(procedures), 15, procedures)
         self.assertEqual(len(services), 7, services)
+        dumps = c_functions(os.path.join(INCLUDE, "console_checked.h"))
         for name, pattern in EXTERNS.items():
             with self.subTest(file=name):
                 declared = pattern.findall(read(os.path.join(INCLUDE, name)))
                 twice = [n for n, count in collections.Counter(declared).items() if count > 1]
                 self.assertEqual(twice, [])
-                self.assertEqual(set(declared), set(procedures) | set(services))
+                expected = set(procedures) | set(services)
+                if name == "console_nasm.inc":
+                    expected |= set(dumps)
+                self.assertEqual(set(declared), expected)
 
     def test_each_restates_the_constants_of_console_h(self):
         # Every constant an include file defines is one of console.h's, with

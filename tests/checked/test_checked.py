@@ -171,17 +171,17 @@ class BrokenCallTest(unittest.TestCase):
                     else:
                         self.assertEqual(err, b"")
 
-    @unittest.skipIf(WINDOWS, "a native program")
+    @skips.applies(not WINDOWS, "a native program")
     def test_native_system_v(self):
         self.check_runs("system_v", lambda case: run_native(
             os.path.join(PROGRAMS, f"checked_sysv_{case}")))
 
-    @unittest.skipUnless(MS_ABI and not WINDOWS, "a program written for Windows, run natively")
+    @skips.applies(MS_ABI and not WINDOWS, "a program written for Windows, run natively")
     def test_native_windows_convention(self):
         self.check_runs("windows", lambda case: run_native(
             os.path.join(PROGRAMS, f"checked_ms_{case}")))
 
-    @unittest.skipUnless(WINDOWS, "a Windows program")
+    @skips.applies(WINDOWS, "a Windows program")
     def test_on_a_console_under_wine(self):
         from wine import Pane
         for case in CASES["windows"]:
@@ -199,7 +199,7 @@ class BrokenCallTest(unittest.TestCase):
                 else:
                     self.assertEqual((shown, status), (ALLOWED[case].decode().replace("\r\n", ""), 0))
 
-    @unittest.skipUnless(WINDOWS, "a Windows program with the stream services")
+    @skips.applies(WINDOWS, "a Windows program with the stream services")
     def test_on_files_under_wine(self):
         from wine import run_wine
         self.check_runs("windows", lambda case: run_wine([self.windows_program(case, True)]))
@@ -241,7 +241,7 @@ class CorrectProgramTest(unittest.TestCase):
         self.assertEqual(plain[0], 0)
         self.assertIn(b"Bye, Ada.", plain[1])
 
-    @unittest.skipIf(WINDOWS, "the environment of a native program")
+    @skips.applies(not WINDOWS, "the environment of a native program")
     def test_traced_output_is_the_same_and_each_call_has_its_line(self):
         plain, checked = self.run_both(dict(os.environ, CONSOLE_TRACE="1"))
         self.assertEqual(checked[:2], plain[:2])

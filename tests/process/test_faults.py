@@ -12,6 +12,8 @@ import threading
 import time
 import unittest
 
+import skips
+
 from cases import INTEGER_CAPACITY
 from model import bytes_output, integer_output
 import support
@@ -262,7 +264,7 @@ def read_until(stream, expected, timeout):
     return seen
 
 
-@unittest.skipIf(MEMCHECK, "memory under valgrind is valgrind's own")
+@skips.applies(not MEMCHECK, "memory under valgrind is valgrind's own")
 class LongLineOnAPipe(unittest.TestCase):
     def run_line(self, megabytes):
         """Reads a line of `megabytes` MB and the next one; returns the peak

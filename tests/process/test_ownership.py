@@ -7,6 +7,8 @@ import signal
 import termios
 import unittest
 
+import skips
+
 import support
 from support import DRIVER, Terminal
 
@@ -91,7 +93,7 @@ class TerminalOwnership(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
         self.assertFalse(term.settings_after_exit[3] & termios.ECHO, "echo stays off")
 
-    @unittest.skipIf(support.MEMCHECK, "the program is started by a shell, not under valgrind")
+    @skips.applies(not support.MEMCHECK, "the program is started by a shell, not under valgrind")
     def test_a_terminal_raw_at_start_still_reads_lines_and_interrupts(self):
         # Enter gives CR on a raw terminal; it still ends the line, and
         # Ctrl+C still interrupts. What was found is put back: raw.

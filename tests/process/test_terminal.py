@@ -9,6 +9,8 @@ import termios
 import time
 import unittest
 
+import skips
+
 from cases import CASES, FORMAT, STARTING_MODE
 import support
 from support import (DRIVER, Terminal, check_memcheck, process_state, type_and_wait,
@@ -242,7 +244,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.finish(), 0)
         self.assertNotIn(b"secret", term.screen())
 
-    @unittest.skipIf(support.MEMCHECK, "valgrind does not stop a program on a stop signal")
+    @skips.applies(not support.MEMCHECK, "valgrind does not stop a program on a stop signal")
     def test_stop_and_continue_with_line_input_off(self):
         for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
             with self.subTest(signal=sig.name):
@@ -258,7 +260,7 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(term.settings_after_exit, term.initial_settings)
 
-    @unittest.skipIf(support.MEMCHECK, "valgrind does not stop a program on a stop signal")
+    @skips.applies(not support.MEMCHECK, "valgrind does not stop a program on a stop signal")
     def test_stop_and_continue_while_a_line_is_edited(self):
         # Stopped, the program puts the terminal back; continued, it takes
         # it again and draws the line being edited on a row of its own.
@@ -302,7 +304,7 @@ class TerminalTest(unittest.TestCase):
         self.assertIn(b"Name? hell", term.screen())
         self.assertIn(b"\r\nbytes", term.screen(), "Enter starts a new line")
 
-    @unittest.skipIf(support.MEMCHECK, "the program is started by a shell, not under valgrind")
+    @skips.applies(not support.MEMCHECK, "the program is started by a shell, not under valgrind")
     def test_started_in_the_background_then_brought_to_the_foreground(self):
         # In an interactive shell: a read started in the background stops
         # the job, as a terminal read does, and takes the terminal only once
