@@ -24,6 +24,7 @@ LLVM_ML = os.environ.get("LLVM_ML", "")
 
 COMMON_FILES = DOC_FILES | {
     "include/console.h",
+    "include/console_checked.h",
     "include/console_masm.inc",
     "include/console_nasm.inc",
     "include/console_kernel.h",
