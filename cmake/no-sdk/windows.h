@@ -1,9 +1,8 @@
 /* windows.h for a build with no Windows SDK (cmake/clang-cl-x86_64.cmake):
  * the seven KERNEL32 services that the console library and its programs
  * call, the three file services that the stream services
- * (console::streams) add, and the two the checked library adds, with the types and constants they use, as the
- * SDK declares them. A build with the SDK takes the SDK's windows.h
- * instead. */
+ * (console::streams) add, and the two the checked library adds, with the types and constants they
+ * use, as the SDK declares them. A build with the SDK takes the SDK's windows.h instead. */
 #ifndef CONSOLE_NO_SDK_WINDOWS_H
 #define CONSOLE_NO_SDK_WINDOWS_H
 
@@ -91,11 +90,10 @@ typedef struct _MEMORY_BASIC_INFORMATION {
     DWORD Type;
 } MEMORY_BASIC_INFORMATION, *PMEMORY_BASIC_INFORMATION;
 
-__declspec(dllimport) SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress,
-                                                 PMEMORY_BASIC_INFORMATION lpBuffer,
-                                                 SIZE_T dwLength);
-__declspec(dllimport) DWORD WINAPI GetEnvironmentVariableA(const char *lpName, char *lpBuffer,
-                                                           DWORD nSize);
+__declspec(dllimport) SIZE_T WINAPI
+    VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength);
+__declspec(dllimport) DWORD WINAPI
+    GetEnvironmentVariableA(const char *lpName, char *lpBuffer, DWORD nSize);
 
 #ifdef __cplusplus
 }

@@ -178,8 +178,12 @@ const char *WhatToPass(Kind kind) {
 
 // Whether `value` is an address that could be read: not in the first
 // 64 KiB, canonical, and (where the platform tells) readable.
+bool CannotBeAddress(uint64_t value) {
+    return value < 0x10000 || (value >> 47 != 0 && value >> 47 != 0x1FFFF);
+}
+
 bool LooksValid(uint64_t value) {
-    if (value < 0x10000 || (value >> 47 != 0 && value >> 47 != 0x1FFFF))
+    if (CannotBeAddress(value))
         return false;
     const Extent extent = Accessible(value, 1, canRead);
     return !extent.known || extent.bytes == 1;
@@ -277,7 +281,7 @@ uint64_t CheckAddress(const Procedure &procedure, const CallFrame &frame, int wh
     // allow what the procedure does there: most often a value loaded where
     // its address was meant.
     const bool text = kind == kind_TEXT || kind == kind_SOURCE;
-    const bool impossible = value < 0x10000 || (value >> 47 != 0 && value >> 47 != 0x1FFFF);
+    const bool impossible = CannotBeAddress(value);
     const Extent first = impossible ? Extent{true, 0} : Accessible(value, 1, text ? canRead : need);
     if (impossible || (first.known && first.bytes == 0)) {
         Start(line, procedure).Add(reg);
@@ -452,10 +456,6 @@ namespace console_checked {
 
 uint64_t ArgumentOf(const CallFrame &frame, int which) {
     return Argument(frame, which);
-}
-
-const char *ArgumentRegister(int which) {
-    return which == 0 ? Own().first : Own().second;
 }
 
 } // namespace console_checked

@@ -44,10 +44,9 @@ struct Procedure {
 // The value the registers that carry no result hold after a call.
 extern const uint64_t pattern;
 
-// The first (0) or second (1) argument of the call in `frame`, and its
-// register, in the program's convention.
+// The first (0) or second (1) argument of the call in `frame`, in the
+// program's convention.
 uint64_t ArgumentOf(const CallFrame &frame, int which);
-const char *ArgumentRegister(int which);
 
 // Whether the calls are traced (CONSOLE_TRACE=1), asked once.
 bool Tracing();
