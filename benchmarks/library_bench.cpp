@@ -158,7 +158,7 @@ void CompareSizes(benchmark::internal::Benchmark *b) {
 }
 
 // Each text benchmark times one function, the library's or a peer's, on
-// the same texts; the library's is first checked against the byte loops.
+// the same texts, after checking that function's result on them.
 
 template <auto length> void TimeLength(benchmark::State &state) {
     Text t(Length(state), Offset(state, 1));

@@ -252,7 +252,6 @@ class LuckyTest(unittest.TestCase):
                     self.assertEqual(result.stderr, b"")
                     self.assertEqual(result.returncode, 0)
 
-    @needs_lucky
     def test_entered_at_lucky_entry_with_no_c_runtime_start_up(self):
         check_entered_at(self, LUCKY, "LuckyEntry")
 
