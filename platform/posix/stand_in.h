@@ -105,12 +105,6 @@ bool TerminalCanEdit();
 // on a failing read. The terminal is taken with editing settings.
 int64_t EditLine(int input, int output, unsigned char *to, DWORD count, TerminalRead &read);
 
-// Keys read one by one with line input off: the characters typed, at most
-// `count` of them, as soon as one is there; a key with no character (an
-// arrow, a function key) gives nothing. 0 when the terminal ends, -1 on a
-// failing read.
-int64_t ReadCharacters(int input, unsigned char *to, DWORD count);
-
 // Waits until `fd` is ready for `events` (poll's flags): a stream that
 // was made non-blocking is waited for like any other. False if it cannot
 // be waited for.

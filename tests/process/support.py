@@ -290,9 +290,20 @@ def process_state(pid):
 READ, POLL, PPOLL = 0, 7, 271
 # A terminal's line editor waits for a key in poll, a plain read in read.
 WAITS = [READ, POLL, PPOLL]
+
+
+def editor_limit(name):
+    """A limit or timing of the line editor, as its header gives it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+                          "posix", "editor_limits.h")
+    with open(header) as text:
+        number, shift = re.search(rf"\b{name} = (\d+)u?(?: << (\d+))?;", text.read()).groups()
+    return int(number) << int(shift or 0)
+
+
 # The line editor waits for a key this long at a time (a wait for the rest
 # of an escape sequence is shorter).
-KEY_WAIT_MS = 1000
+KEY_WAIT_MS = editor_limit("keyWaitMs")
 
 
 def waiting_in(pid, calls):

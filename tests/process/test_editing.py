@@ -30,19 +30,24 @@ def wrapped(text, width):
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DOCS = os.path.join(SOURCE, "docs", "console.md")
-HISTORY_HEADER = os.path.join(SOURCE, "platform", "posix", "history.h")
-
-
 class DocumentedFacts(unittest.TestCase):
-    def test_the_history_limits_are_those_of_the_editor(self):
-        with open(HISTORY_HEADER) as header:
-            text = header.read()
-        lines = int(re.search(r"historyLines = (\d+);", text).group(1))
-        size = 1 << int(re.search(r"historyBytes = 1u << (\d+);", text).group(1))
+    def test_the_editors_limits_and_timings_are_documented(self):
         with open(DOCS, encoding="utf-8") as docs:
             documented = " ".join(docs.read().split())
-        self.assertIn(f"holds the last {lines} lines typed into the editor (in {size // 1024} KiB",
-                      documented)
+        for name, text in [
+                ("historyLines", "holds the last {} lines typed into the editor"),
+                ("historyBytes", "(in {} KiB of fixed storage)"),
+                ("lineCapacity", "{:,} in the editor"),
+                ("sequenceWaitMs", "followed by nothing within {} ms is the Esc key"),
+                ("tabWidth", "next tab stop (every {} columns)"),
+                ("answerWaitMs", "waits up to {} ms for the answer"),
+                ("answerDrainMs", "up to {} ms after the question"),
+        ]:
+            value = support.editor_limit(name)
+            if name == "historyBytes":
+                value //= 1024
+            with self.subTest(name):
+                self.assertIn(text.format(value), documented)
 
     def test_the_documented_keys_are_those_of_the_table(self):
         with open(DOCS, encoding="utf-8") as docs:
