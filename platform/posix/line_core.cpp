@@ -130,6 +130,16 @@ DWORD PreviousCharacter(const LineState &line, DWORD at) {
     return at;
 }
 
+Key CharacterKey(unsigned char c, const EditingCharacters &characters) {
+    if ((characters.erase != 0 && c == characters.erase) || c == 0x7F || c == '\b')
+        return Key::Backspace;
+    if (characters.kill != 0 && c == characters.kill)
+        return Key::Esc;
+    if (characters.wordErase != 0 && c == characters.wordErase)
+        return Key::EraseWord;
+    return Key::Unknown;
+}
+
 void StartLine(LineState &line, unsigned char *storage, DWORD maxLength) {
     line.text = storage;
     line.length = 0;

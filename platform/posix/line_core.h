@@ -43,6 +43,20 @@ Change InsertByte(LineState &line, unsigned char c);
 // An editing key applied. Key::Unknown and Key::CursorReport change nothing.
 Change ApplyKey(LineState &line, Key key);
 
+// The terminal's own editing characters, as its settings give them (0 for
+// one it has none of).
+struct EditingCharacters {
+    unsigned char erase;
+    unsigned char kill;
+    unsigned char wordErase;
+};
+
+// The key a typed character stands for: Backspace for the erase character
+// (and DEL and Ctrl+H), Esc for the kill character (the whole line),
+// EraseWord for the word-erase character; Key::Unknown for one that is
+// text.
+Key CharacterKey(unsigned char c, const EditingCharacters &characters);
+
 // The start of the character after the one that starts at `at`, and of the
 // one before `at` (marks count with the character before them).
 DWORD NextCharacter(const LineState &line, DWORD at);

@@ -164,6 +164,11 @@ bool Is(int c, const struct termios &found, int index) {
     return found.c_cc[index] != _POSIX_VDISABLE && c == found.c_cc[index];
 }
 
+// One of the terminal's own editing characters; 0 when it has none.
+unsigned char Character(const struct termios &found, int index) {
+    return found.c_cc[index] != _POSIX_VDISABLE ? found.c_cc[index] : '\0';
+}
+
 // The end of the next line typed ahead: after its LF, or where the
 // end-of-input key cut it short.
 DWORD AheadLineEnd(const TypedAhead &ahead) {
@@ -264,6 +269,8 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
     resized = 0;
     const struct termios &found = read.found;
     const bool extended = (found.c_lflag & IEXTEN) != 0;
+    const EditingCharacters characters = {Character(found, VERASE), Character(found, VKILL),
+                                          static_cast<unsigned char>(extended ? Character(found, VWERASE) : 0)};
     bool literal = false;
     int64_t result = -1;
     for (;;) {
@@ -299,15 +306,10 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
                 result = e.line.length == 0 ? 0 : HandOver(e, to, false);
                 break;
             }
-            if (Is(c, found, VERASE) || c == 0x7F || c == '\b')
-                edit = Key::Backspace;
-            else if (Is(c, found, VKILL))
-                edit = Key::Esc;
-            else if (extended && Is(c, found, VWERASE))
-                edit = Key::EraseWord;
-            else if (extended && Is(c, found, VLNEXT))
+            edit = CharacterKey(c, characters);
+            if (edit == Key::Unknown && extended && Is(c, found, VLNEXT))
                 literal = true;
-            else
+            else if (edit == Key::Unknown)
                 MarkChanged(e.screen, InsertByte(e.line, c));
         }
         MarkChanged(e.screen, ApplyKey(e.line, edit));

@@ -18,9 +18,7 @@ except ImportError:  # the tests say so rather than pass
 
 LEFT, RIGHT, HOME, END = map(posix_bytes, ["Left", "Right", "Home", "End"])
 CTRL_RIGHT, BACKSPACE, ENTER = map(posix_bytes, ["CtrlRight", "Backspace", "Enter"])
-# The keys of the history, typed by test_history.
-HISTORY_KEYS = ["Up", "Down", "PageUp", "PageDown", "F8"]
-UP, DOWN, PAGE_UP, PAGE_DOWN, F8 = map(posix_bytes, HISTORY_KEYS)
+UP, DOWN, PAGE_UP, F8 = map(posix_bytes, ["Up", "Down", "PageUp", "F8"])
 PROMPT = "> "
 
 
@@ -56,7 +54,7 @@ class DocumentedFacts(unittest.TestCase):
         table = next(part for part in section if part.startswith("| key |"))
         documented = [row.split("|")[1].strip() for row in table.splitlines()[2:]]
         self.assertEqual(documented, list(DOCUMENTED))
-        typed = {key for row in TABLE for key in row.keys} | set(HISTORY_KEYS)
+        typed = {key for row in TABLE for key in row.keys}
         for name, keys in DOCUMENTED.items():
             for key in keys:
                 self.assertIn(key, typed, f"a row of the table types {key} ({name})")
@@ -107,15 +105,18 @@ class LineEditing(unittest.TestCase):
         return re.findall(rb"line \+\d+ \[(.*?)\]\r\n", term.screen())
 
     def test_key_table(self):
-        for name, keys, line, _ in TABLE:
-            with self.subTest(name):
-                term = self.start([f"text:{PROMPT}", "line:80"])
-                self.type_keys(term, [posix_bytes(key) for key in keys])
+        for row in TABLE:
+            with self.subTest(row.name):
+                term = self.start([f"text:{PROMPT}", "line:80"] * (len(row.history) + 1))
+                for line in row.history:
+                    self.type_keys(term, [line.encode()] * bool(line) + [ENTER])
+                self.type_keys(term, [posix_bytes(key) for key in row.keys])
                 self.assertEqual(term.finish(), 0)
-                self.assertEqual(self.received(term), [line.encode()])
-                count = len(line.encode())
-                self.assertEqual(self.screen(term)[:3],
-                                 [PROMPT + line, f"line +{count} [{line}]", ""])
+                self.assertEqual(self.received(term)[len(row.history):], [row.line.encode()])
+                count = len(row.line.encode())
+                rows = 2 * len(row.history)
+                self.assertEqual(self.screen(term)[rows:rows + 3],
+                                 [PROMPT + row.line, f"line +{count} [{row.line}]", ""])
 
     def test_a_long_line_wraps_and_stays_editable(self):
         # 25 columns: the prompt and 40 letters take two rows and a bit.
@@ -229,23 +230,53 @@ class LineEditing(unittest.TestCase):
                 result = wrapped(f"line +{len(line)} [{line}]", 20)
                 self.assertEqual(self.screen(term)[:len(rows) + 2], rows + result)
 
-    def test_the_cursor_question_and_keys_around_its_answer(self):
-        # On a terminal that does not answer by itself: the test answers
-        # (the prompt's true column, 3) among keys typed while the answer
-        # is waited for, or never answers. Keys around the answer are
-        # keys; a terminal that answered is asked at every read, one that
-        # did not is asked once.
-        for typed, asked in [(b"ab\x1b[1;3Rc" + ENTER, 2), (b"abc" + ENTER, 1)]:
-            with self.subTest(typed):
-                term = self.start([f"text:{PROMPT}", "line:80"] * 2, answers=False)
+    def test_the_cursor_question_leaves_no_answer_behind(self):
+        # On a terminal that does not answer by itself, the test answers
+        # (the cursor's true place after "> abc": row 1, column 6) once Left
+        # needs the line's start, or never. Keys typed around the answer are
+        # keys; an answer that comes late, twice or malformed is never a
+        # key, never shown, and never left for the next reader (a program
+        # run after the read, which prints what is waiting as octal bytes).
+        answer = b"\x1b[1;6R"
+        late = object()  # the answer once the editor has drawn the line's end
+        for name, reply, asked in [
+                ("answered at once, keys around it", b"x" + answer + ENTER, 1),
+                ("answered twice", answer + answer + b"x" + ENTER, 1),
+                ("never answered", b"x" + ENTER, 1),
+                ("malformed", b"\x1b[1;R" + b"x" + ENTER, 1),
+                ("answered after Enter", late, 1),
+        ]:
+            with self.subTest(name):
+                term = self.start([f"text:{PROMPT}", "line:80"] * 2 +
+                                  ["run:stty -icanon min 0 time 0; head -c 64 | od -An -c"],
+                                  answers=False)
+                self.type_keys(term, [b"abc"])
+                term.type(LEFT)
                 term.wait_until(lambda screen: support.QUESTION in term.seen, "the question")
-                term.type(typed)
+                if reply is late:
+                    term.type(b"x" + ENTER)
+                    asked_at = len(term.seen)
+                    term.wait_until(lambda screen: b"\r\n" in term.seen[asked_at:],
+                                    "the line handed over")
+                    term.type(answer)
+                else:
+                    term.type(reply)
                 self.type_keys(term, [b"d", ENTER])
                 self.assertEqual(term.finish(), 0)
-                self.assertEqual(self.received(term), [b"abc", b"d"])
+                self.assertEqual(self.received(term), [b"abxc", b"d"])
                 self.assertEqual(term.seen.count(support.QUESTION), asked)
-                self.assertEqual(self.screen(term)[:4],
-                                 [PROMPT + "abc", "line +3 [abc]", PROMPT + "d", "line +1 [d]"])
+                self.assertEqual(self.screen(term)[:5],
+                                 [PROMPT + "abxc", "line +4 [abxc]", PROMPT + "d", "line +1 [d]",
+                                  ""])
+
+    def test_a_terminal_that_never_answers_is_never_asked_while_text_is_typed(self):
+        # Text typed at the end of the line, a control character, a
+        # combining mark and Enter: nothing needs the line's start.
+        term = self.start([f"text:{PROMPT}", "line:80"] * 2, answers=False)
+        self.type_keys(term, [b"Bob", ENTER, b"e\xcc\x81\x01", ENTER])
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(self.received(term), [b"Bob", "e\u0301\x01".encode()])
+        self.assertNotIn(support.QUESTION, term.seen)
 
     def test_with_echo_off_keys_with_no_character_never_reach_the_line(self):
         term = self.start(["mode:3", "line:80"])
