@@ -156,6 +156,34 @@ class LineEditing(unittest.TestCase):
                 self.assertEqual(self.received(term), [line.encode()])
                 self.assertEqual(self.screen(term)[:len(rows)], rows)
 
+    def test_combining_marks_at_the_margin_and_at_the_start(self):
+        # 10 columns; Left and Right first, so that the line's start is
+        # known and the editor draws every change itself. A mark after a
+        # character that ends at the margin is drawn on it, and the next
+        # character starts the next row; a mark with no character before it
+        # gets a blank of its own, never the prompt's; a character typed
+        # before it becomes its base.
+        mark = "\u0301"
+        ctrl_u = posix_bytes("CtrlU")
+        for keys, line, rows in [
+                (["abcdefg", LEFT, RIGHT, "h", mark, "i"], "abcdefgh" + mark + "i",
+                 [PROMPT + "abcdefgh" + mark, "i"]),
+                (["abcdefg", LEFT, RIGHT, "h", mark, "i", ctrl_u, "ok"], "ok", [PROMPT + "ok"]),
+                (["b", HOME, mark, "a"], mark + "ab", [PROMPT + " " + mark + "ab"]),
+                (["b", HOME, mark, "a", HOME, "<", END, ">"], "<" + mark + "ab>",
+                 [PROMPT + "<" + mark + "ab>"]),
+        ]:
+            with self.subTest(line):
+                term = self.start([f"text:{PROMPT}", "line:80", "text:end"], size=(10, 10))
+                self.type_keys(term, [k.encode() if isinstance(k, str) else k for k in keys] +
+                               [ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                screen = self.screen(term)
+                self.assertEqual(screen[:len(rows)], rows)
+                self.assertTrue(screen[len(rows)].startswith(f"line +{len(line.encode())} ["),
+                                screen)
+
     def test_a_tab_at_the_right_margin(self):
         # 20 columns: a tab near the right margin fills the row to it (two
         # columns, then one once a character is inserted before it); the
