@@ -33,20 +33,21 @@ bool Number(const unsigned char *bytes, DWORD length, DWORD *at, DWORD *value) {
 }
 
 // The answer ESC [ row ; column R among `bytes`, taken out of them: the
-// column, from 0. (Ctrl+F3 sends the same as an answer with row 1; typed
+// row and the column, from 0. (Ctrl+F3 sends the same as an answer with row 1; typed
 // while the answer is waited for, it is taken for it.)
-bool TakeAnswer(unsigned char *bytes, DWORD *length, DWORD *column) {
+bool TakeAnswer(unsigned char *bytes, DWORD *length, DWORD *row, DWORD *column) {
     for (DWORD i = 0; i + 1 < *length; ++i) {
         if (bytes[i] != 0x1B || bytes[i + 1] != '[')
             continue;
-        DWORD at = i + 2, row = 0, answered = 0;
-        if (!Number(bytes, *length, &at, &row) || at == *length || bytes[at++] != ';' ||
+        DWORD at = i + 2, answeredRow = 0, answered = 0;
+        if (!Number(bytes, *length, &at, &answeredRow) || at == *length || bytes[at++] != ';' ||
             !Number(bytes, *length, &at, &answered) || at == *length || bytes[at++] != 'R' ||
-            answered == 0)
+            answeredRow == 0 || answered == 0)
             continue;
         for (DWORD j = at; j < *length; ++j)
             bytes[i + j - at] = bytes[j];
         *length -= at - i;
+        *row = answeredRow - 1;
         *column = answered - 1;
         return true;
     }
@@ -54,14 +55,14 @@ bool TakeAnswer(unsigned char *bytes, DWORD *length, DWORD *column) {
 }
 
 // Reads from the terminal until `deadline` or an answer: true with its
-// column. Other bytes go to `keys`; false also when they find no room
+// row and column. Other bytes go to `keys`; false also when they find no room
 // there (the answer then comes among the keys).
-bool AwaitAnswer(KeyReader &keys, int64_t deadline, DWORD *column) {
+bool AwaitAnswer(KeyReader &keys, int64_t deadline, DWORD *row, DWORD *column) {
     unsigned char got[256];
     DWORD length = 0;
     bool answered = false;
     for (;;) {
-        if (TakeAnswer(got, &length, column)) {
+        if (TakeAnswer(got, &length, row, column)) {
             --outstanding;
             answered = true;
             break;
@@ -84,7 +85,7 @@ bool TerminalMayAnswer() {
     return !silent;
 }
 
-bool AskColumn(int output, KeyReader &keys, DWORD *column) {
+bool AskCursor(int output, KeyReader &keys, DWORD *row, DWORD *column) {
     static const unsigned char question[] = {0x1B, '[', '6', 'n'};
     DWORD done = 0;
     while (done < sizeof question) {
@@ -97,7 +98,7 @@ bool AskColumn(int output, KeyReader &keys, DWORD *column) {
     }
     ++outstanding;
     askedAt = NowMs();
-    if (AwaitAnswer(keys, askedAt + answerWaitMs, column))
+    if (AwaitAnswer(keys, askedAt + answerWaitMs, row, column))
         return true;
     if (outstanding > 0)
         silent = true;
@@ -110,9 +111,9 @@ void AnswerAmongKeys() {
 }
 
 void AwaitAnswers(KeyReader &keys) {
-    DWORD column = 0;
+    DWORD row = 0, column = 0;
     while (outstanding > 0 && NowMs() < askedAt + answerDrainMs)
-        if (!AwaitAnswer(keys, askedAt + answerDrainMs, &column))
+        if (!AwaitAnswer(keys, askedAt + answerDrainMs, &row, &column))
             break;
     outstanding = 0;
 }

@@ -17,8 +17,8 @@ bool TerminalMayAnswer();
 
 // Asks the terminal, on `output`, where its cursor is and waits up to
 // answerWaitMs for the answer. Keys that come before or after it meanwhile
-// go to `keys`, in order. True with the cursor's column (from 0).
-bool AskColumn(int output, KeyReader &keys, DWORD *column);
+// go to `keys`, in order. True with the cursor's row and column (from 0).
+bool AskCursor(int output, KeyReader &keys, DWORD *row, DWORD *column);
 
 // An answer was read among the keys (Key::CursorReport).
 void AnswerAmongKeys();

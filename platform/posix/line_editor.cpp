@@ -59,8 +59,8 @@ Editor editor;
 void Place(Editor &e) {
     Screen &s = e.screen;
     Flush(s);
-    DWORD column = 0;
-    if (!TerminalMayAnswer() || !AskColumn(s.output, e.keys, &column)) {
+    DWORD row = 0, column = 0;
+    if (!TerminalMayAnswer() || !AskCursor(s.output, e.keys, &row, &column)) {
         PlaceAt(s, e.line, e.counted);
         return;
     }
@@ -71,7 +71,7 @@ void Place(Editor &e) {
         Put(s, ' ');
         Flush(s);
         DWORD after = 0;
-        if (AskColumn(s.output, e.keys, &after) && after < column)
+        if (AskCursor(s.output, e.keys, &row, &after) && after < column)
             column = 0;
     }
     PlaceFromCursor(s, e.line, column, e.counted);
@@ -96,9 +96,9 @@ void ResizeLine(Editor &e) {
     if (!s.placed)
         PlaceAt(s, e.line, e.counted);
     Flush(s);
-    DWORD column = 0;
-    const bool answered = TerminalMayAnswer() && AskColumn(s.output, e.keys, &column);
-    Resize(s, width, answered, column);
+    DWORD row = 0, column = 0;
+    const bool answered = TerminalMayAnswer() && AskCursor(s.output, e.keys, &row, &column);
+    Resize(s, width, answered, row, column);
 }
 
 // Before a wait: a stop or a resize looked at, the screen brought up to

@@ -171,6 +171,7 @@ void StartScreen(Screen &s, int input, int output, bool echo) {
     s.dirtyFrom = 0;
     s.onlyAppended = true;
     s.shownCursor = 0;
+    s.startAbove = false;
     s.outUsed = 0;
 }
 
@@ -264,6 +265,11 @@ void Refresh(Screen &s, const LineState &line) {
         s.onlyAppended = true;
         return;
     }
+    if (s.startAbove && (s.dirtyFrom < line.length || s.dirtyFrom < s.shownLength ||
+                         LineColumns(s, line, line.cursor) != s.shownCursor)) {
+        MoveCursor(s, s.shownCursor, LineColumns(s, line, s.shownLength));
+        DrawBelow(s);
+    }
     DWORD at = s.shownCursor;
     if (s.dirtyFrom < s.shownLength || s.dirtyFrom < line.length) {
         const DWORD from = LineColumns(s, line, s.dirtyFrom);
@@ -289,6 +295,7 @@ void DrawBelow(Screen &s) {
     Put(s, '\r');
     Put(s, '\n');
     s.placed = true;
+    s.startAbove = false;
     s.startColumn = 0;
     s.shownLength = 0;
     s.shownCursor = 0;
@@ -296,16 +303,14 @@ void DrawBelow(Screen &s) {
     s.onlyAppended = false;
 }
 
-void Resize(Screen &s, DWORD width, bool answered, DWORD column) {
+void Resize(Screen &s, DWORD width, bool answered, DWORD row,
+            DWORD column) {
     if (!s.echo || width == s.width)
         return;
     const DWORD position = s.startColumn + s.shownCursor;
-    const DWORD row = position / s.width;
+    const DWORD rowsUp = position / s.width;
     const DWORD kept = position % s.width < width ? position % s.width : width - 1;
     s.width = width;
-    s.shownLength = 0;
-    s.dirtyFrom = 0;
-    s.onlyAppended = false;
     if (answered && column != kept) {
         // The terminal rewrapped its rows: the line's start is the line's
         // columns before the cursor, at the new width.
@@ -314,17 +319,31 @@ void Resize(Screen &s, DWORD width, bool answered, DWORD column) {
         if (column < before)
             rows = (before - column + width - 1) / width;
         s.startColumn = column + rows * width - before;
+        if (rows > row) {
+            // Above the screen, out of the cursor's reach: what the
+            // terminal rewrapped stays as it is, and the line is drawn
+            // again below it once it changes or its cursor moves.
+            s.shownCursor = before;
+            s.startAbove = true;
+            return;
+        }
+        s.shownLength = 0;
+        s.dirtyFrom = 0;
+        s.onlyAppended = false;
         s.shownCursor = 0;
         if (rows > 0)
             PutMove(s, rows, 'A');
         Put(s, '\r');
     } else {
+        s.shownLength = 0;
+        s.dirtyFrom = 0;
+        s.onlyAppended = false;
         // Rows kept as they were, cut at the new width: the cursor goes
         // back to the line's row. A prompt the new width cuts short leaves
         // no room: the line goes below.
         s.shownCursor = 0;
-        if (row > 0)
-            PutMove(s, row, 'A');
+        if (rowsUp > 0)
+            PutMove(s, rowsUp, 'A');
         Put(s, '\r');
         if (s.startColumn >= width) {
             DrawBelow(s);

@@ -35,6 +35,7 @@ struct Screen {
     DWORD dirtyFrom;    // the first byte that differs from the screen
     bool onlyAppended;  // since the last drawing the line only grew at its end
     DWORD shownCursor;  // the cursor's place in columns from the line's start (placed)
+    bool startAbove;    // a resize moved the line's start above the screen
     unsigned char out[4096];
     DWORD outUsed;
 };
@@ -70,11 +71,14 @@ void Refresh(Screen &s, const LineState &line);
 void DrawBelow(Screen &s);
 
 // The terminal is now `width` columns wide. With `answered`, the cursor is
-// in `column` now: a terminal that rewraps its rows (reflows) moved the
-// cursor with its text, one that does not cut its rows and kept the cursor
-// on its row; the column tells which. The line is drawn again from its
-// start for the new width.
-void Resize(Screen &s, DWORD width, bool answered, DWORD column);
+// in `row` and `column` of the screen now: a terminal that rewraps its rows
+// (reflows) moved the cursor with its text, one that does not cut its rows
+// and kept the cursor on its row; the column tells which. The line is drawn
+// again from its start for the new width; where a terminal that reflows
+// has moved the line's start above the screen, out of the cursor's reach,
+// the line is left as the terminal rewrapped it until it changes or its
+// cursor moves; then it is drawn again below.
+void Resize(Screen &s, DWORD width, bool answered, DWORD row, DWORD column);
 
 // The column the cursor is in (the line's start guessed from `counted`
 // while it is not known).

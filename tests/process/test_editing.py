@@ -28,6 +28,32 @@ def wrapped(text, width):
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DOCS = os.path.join(SOURCE, "docs", "console.md")
+def waits_for_a_key(pid):
+    """The program waits for input: the editor for a key (poll with its
+    long wait, not the short one that follows an Esc), or a plain read."""
+    try:
+        with open(f"/proc/{pid}/syscall") as syscall:
+            call = syscall.read().split()
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    if not support.waiting_in(pid, support.WAITS):
+        return False
+    return len(call) > 3 and (call[0] == str(support.READ) or
+                              (call[0] == str(support.POLL) and
+                               int(call[3], 16) >= support.KEY_WAIT_MS))
+
+
+def type_keys(term, pid, keys, ended):
+    """Types each key into `term` once the editor (process `pid`) waits for
+    one, as a person types."""
+    wait_until(lambda: waits_for_a_key(pid), "the editor waits for a key", 30)
+    for key in keys:
+        before = reads_done(pid)
+        term.type(key)
+        wait_until(lambda: ended() or (reads_done(pid) > before and waits_for_a_key(pid)),
+                   f"the editor took {key!r}", 30)
+
+
 class DocumentedFacts(unittest.TestCase):
     def test_the_editors_limits_and_timings_are_documented(self):
         with open(DOCS, encoding="utf-8") as docs:
@@ -70,30 +96,8 @@ class LineEditing(unittest.TestCase):
         self.size = size
         return term
 
-    def waits_for_a_key(self, term):
-        """The program waits for input: the editor for a key (poll with
-        its long wait, not the short one that follows an Esc), or a plain
-        read."""
-        try:
-            with open(f"/proc/{term.proc.pid}/syscall") as syscall:
-                call = syscall.read().split()
-        except (FileNotFoundError, ProcessLookupError):
-            return False
-        if not support.waiting_in(term.proc.pid, support.WAITS):
-            return False
-        return len(call) > 3 and (call[0] == str(support.READ) or
-                                  (call[0] == str(support.POLL) and
-                                   int(call[3], 16) >= support.KEY_WAIT_MS))
-
     def type_keys(self, term, keys):
-        """Types each key once the editor waits for one, as a person types."""
-        wait_until(lambda: self.waits_for_a_key(term), "the editor waits for a key", 30)
-        for key in keys:
-            before = reads_done(term.proc.pid)
-            term.type(key)
-            wait_until(lambda: reads_done(term.proc.pid) > before and
-                       (self.waits_for_a_key(term) or term.proc.poll() is not None),
-                       f"the editor took {key!r}", 30)
+        type_keys(term, term.proc.pid, keys, lambda: term.proc.poll() is not None)
 
     def screen(self, term):
         rows, columns = self.size
@@ -218,6 +222,31 @@ class LineEditing(unittest.TestCase):
         stream.feed(term.seen[before:])
         rows = [row.rstrip() for row in screen.display]
         self.assertEqual(rows[:2], wrapped(PROMPT + line, 40))
+
+    @skips.needs(support.have("tmux"), "tmux", "the resize on a terminal that rewraps its rows")
+    def test_a_resize_on_a_terminal_that_rewraps_its_rows(self):
+        # tmux rewraps the rows of the prompt and the line when its width
+        # changes, and moves the cursor with its text. Output above the
+        # prompt, then a line of 100 letters; the window narrows or widens;
+        # the prompt stays, the line follows it at the new width, and stays
+        # editable.
+        letters = ("abcdefghijklmnopqrstuvwxy" * 4)
+        line = "<" + letters + ">"
+        for before, after in [(80, 50), (50, 80)]:
+            with self.subTest(f"{before} to {after} columns"):
+                pane = support.TmuxPane([DRIVER, "run:printf 'one\\ntwo\\nthree\\n'",
+                                         f"text:{PROMPT}", "line:200"], (10, before))
+                self.addCleanup(pane.close)
+                type_keys(pane, pane.pid, [letters.encode()], pane.ended)
+                pane.resize(after)
+                rows = ["one", "two", "three"] + wrapped(PROMPT + letters, after)
+                wait_until(lambda: pane.rows()[:len(rows)] == rows and waits_for_a_key(pane.pid),
+                           f"the line drawn again at {after} columns: {pane.rows()}")
+                type_keys(pane, pane.pid, [HOME, b"<", END, b">", ENTER], pane.ended)
+                wait_until(pane.ended, "the program ends")
+                rows = (["one", "two", "three"] + wrapped(PROMPT + line, after) +
+                        wrapped(f"line +{len(line)} [{line}]", after))
+                self.assertEqual(pane.rows()[:len(rows)], rows)
 
     def test_keys_typed_ahead_are_keys_and_the_prompt_stays(self):
         # Typed while the program is busy, before its prompt: the terminal
