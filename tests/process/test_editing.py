@@ -20,6 +20,9 @@ LEFT, RIGHT, HOME, END = map(posix_bytes, ["Left", "Right", "Home", "End"])
 CTRL_RIGHT, BACKSPACE, ENTER = map(posix_bytes, ["CtrlRight", "Backspace", "Enter"])
 UP, DOWN, PAGE_UP, F8 = map(posix_bytes, ["Up", "Down", "PageUp", "F8"])
 PROMPT = "> "
+# A program that prints whatever waits to be read on the terminal, as octal
+# bytes (nothing when nothing waits), and leaves the terminal as it was.
+NEXT_READER = "run:stty -icanon min 0 time 0; head -c 64 | od -An -c; stty icanon"
 
 
 def wrapped(text, width):
@@ -293,7 +296,7 @@ class LineEditing(unittest.TestCase):
         # needs the line's start, or never. Keys typed around the answer are
         # keys; an answer that comes late, twice or malformed is never a
         # key, never shown, and never left for the next reader (a program
-        # run after the read, which prints what is waiting as octal bytes).
+        # run right after the read, which prints what waits as octal bytes).
         answer = b"\x1b[1;6R"
         late = object()  # the answer once the editor has drawn the line's end
         for name, reply, asked in [
@@ -304,9 +307,8 @@ class LineEditing(unittest.TestCase):
                 ("answered after Enter", late, 1),
         ]:
             with self.subTest(name):
-                term = self.start([f"text:{PROMPT}", "line:80"] * 2 +
-                                  ["run:stty -icanon min 0 time 0; head -c 64 | od -An -c"],
-                                  answers=False)
+                term = self.start([f"text:{PROMPT}", "line:80", NEXT_READER, f"text:{PROMPT}",
+                                   "line:80"], answers=False)
                 self.type_keys(term, [b"abc"])
                 term.type(LEFT)
                 term.wait_until(lambda screen: support.QUESTION in term.seen, "the question")
