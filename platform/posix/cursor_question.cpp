@@ -12,9 +12,9 @@ namespace console_stand_in {
 
 namespace {
 
-bool silent;      // the terminal did not answer in time
-int outstanding;  // questions whose answer has not come
-int64_t askedAt;  // when the last question was asked, in ms
+bool silent;     // the terminal did not answer in time
+int outstanding; // questions whose answer has not come
+int64_t askedAt; // when the last question was asked, in ms
 
 int64_t NowMs() {
     struct timespec now = {};
@@ -70,8 +70,8 @@ bool AwaitAnswer(KeyReader &keys, int64_t deadline, DWORD *row, DWORD *column) {
         const int64_t left = deadline - NowMs();
         if (left <= 0 || length == sizeof got)
             break;
-        const ssize_t r = ReadTerminal(keys, got + length, sizeof got - length,
-                                       static_cast<int>(left));
+        const ssize_t r =
+            ReadTerminal(keys, got + length, sizeof got - length, static_cast<int>(left));
         if (r <= 0)
             break;
         length += static_cast<DWORD>(r);

@@ -183,8 +183,8 @@ Change ApplyKey(LineState &line, Key key) {
     case Key::Left:
         return MoveTo(line, line.cursor > 0 ? PreviousCharacter(line, line.cursor) : 0);
     case Key::Right:
-        return MoveTo(line, line.cursor < line.length ? NextCharacter(line, line.cursor)
-                                                      : line.length);
+        return MoveTo(line,
+                      line.cursor < line.length ? NextCharacter(line, line.cursor) : line.length);
     case Key::WordLeft:
         return MoveTo(line, WordStartBefore(line, line.cursor));
     case Key::WordRight:

@@ -230,7 +230,7 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
     Start(e, input, output, read.echo, count);
     TypedAhead &ahead = read.ahead;
     if (ahead.read && ahead.length == 0)
-        return 0; // the end-of-input key at the start of a line
+        return 0;               // the end-of-input key at the start of a line
     bool aheadCutShort = false; // the end-of-input key follows the keys typed ahead
     const DWORD lineEnd = AheadLineEnd(ahead);
     if (lineEnd > ahead.at) {
@@ -269,8 +269,9 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
     resized = 0;
     const struct termios &found = read.found;
     const bool extended = (found.c_lflag & IEXTEN) != 0;
-    const EditingCharacters characters = {Character(found, VERASE), Character(found, VKILL),
-                                          static_cast<unsigned char>(extended ? Character(found, VWERASE) : 0)};
+    const EditingCharacters characters = {
+        Character(found, VERASE), Character(found, VKILL),
+        static_cast<unsigned char>(extended ? Character(found, VWERASE) : 0)};
     bool literal = false;
     int64_t result = -1;
     for (;;) {

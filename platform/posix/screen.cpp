@@ -303,8 +303,7 @@ void DrawBelow(Screen &s) {
     s.onlyAppended = false;
 }
 
-void Resize(Screen &s, DWORD width, bool answered, DWORD row,
-            DWORD column) {
+void Resize(Screen &s, DWORD width, bool answered, DWORD row, DWORD column) {
     if (!s.echo || width == s.width)
         return;
     const DWORD position = s.startColumn + s.shownCursor;

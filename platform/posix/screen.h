@@ -29,13 +29,13 @@ struct Screen {
     int output;
     bool echo;
     DWORD width;
-    bool placed;        // startColumn is known
-    DWORD startColumn;  // where the prompt left the cursor
-    DWORD shownLength;  // bytes of the line on the screen
-    DWORD dirtyFrom;    // the first byte that differs from the screen
-    bool onlyAppended;  // since the last drawing the line only grew at its end
-    DWORD shownCursor;  // the cursor's place in columns from the line's start (placed)
-    bool startAbove;    // a resize moved the line's start above the screen
+    bool placed;       // startColumn is known
+    DWORD startColumn; // where the prompt left the cursor
+    DWORD shownLength; // bytes of the line on the screen
+    DWORD dirtyFrom;   // the first byte that differs from the screen
+    bool onlyAppended; // since the last drawing the line only grew at its end
+    DWORD shownCursor; // the cursor's place in columns from the line's start (placed)
+    bool startAbove;   // a resize moved the line's start above the screen
     unsigned char out[4096];
     DWORD outUsed;
 };

@@ -34,7 +34,7 @@ const int endingSignals[] = {
 const int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 struct termios foundSettings; // as they were right before the read
-const TerminalRead *takenBy; // the read that took the terminal: its mode
+const TerminalRead *takenBy;  // the read that took the terminal: its mode
 volatile sig_atomic_t taken;  // the terminal carries the read's settings
 volatile sig_atomic_t retake; // stopped while taken, continued in the background
 volatile sig_atomic_t continued;
