@@ -20,6 +20,8 @@
 // (a child's, the C library's) never misplaces the line. Text typed at the
 // end of the line and Enter need no question, so a terminal that never
 // answers sees none while a line is simply typed.
+#include "line_editor.h"
+
 #include "cursor_question.h"
 #include "editor_limits.h"
 #include "history.h"

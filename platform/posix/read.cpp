@@ -7,6 +7,7 @@
 // keys with no character give nothing.
 #include "editor_limits.h"
 #include "key_wait.h"
+#include "line_editor.h"
 #include "stand_in.h"
 
 #include <fcntl.h>

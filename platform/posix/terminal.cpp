@@ -7,7 +7,7 @@
 // foreground of its terminal again. The signal dispositions are looked at
 // at every read, so that whatever the program did to them between reads
 // holds.
-#include "stand_in.h"
+#include "terminal_read.h"
 
 #include <errno.h>
 #include <poll.h>
