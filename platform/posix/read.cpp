@@ -41,8 +41,10 @@ int DrawingDescriptor() {
 // `count` of them, as soon as one is there; a key with no character (an
 // arrow, a function key) gives nothing, Esc alone gives its byte. 0 when
 // the terminal ends.
+KeyReader characterKeys;
+
 int64_t ReadCharacters(int input, unsigned char *to, DWORD count) {
-    static KeyReader k;
+    KeyReader &k = characterKeys;
     StartKeys(k, input);
     DWORD n = 0;
     while (n < count) {
