@@ -299,8 +299,10 @@ class LineEditing(unittest.TestCase):
         # run right after the read, which prints what waits as octal bytes).
         answer = b"\x1b[1;6R"
         late = object()  # the answer once the editor has drawn the line's end
+        given_up = object()  # the answer once the editor has stopped waiting for it
         for name, reply, asked in [
                 ("answered at once, keys around it", b"x" + answer + ENTER, 1),
+                ("answered late, while the line is edited", given_up, 1),
                 ("answered twice", answer + answer + b"x" + ENTER, 1),
                 ("never answered", b"x" + ENTER, 1),
                 ("malformed", b"\x1b[1;R" + b"x" + ENTER, 1),
@@ -312,7 +314,12 @@ class LineEditing(unittest.TestCase):
                 self.type_keys(term, [b"abc"])
                 term.type(LEFT)
                 term.wait_until(lambda screen: support.QUESTION in term.seen, "the question")
-                if reply is late:
+                if reply is given_up:
+                    asked_at = len(term.seen)
+                    term.wait_until(lambda screen: b"\x1b[1D" in term.seen[asked_at:],
+                                    "the cursor moved without the answer")
+                    term.type(answer + b"x" + ENTER)
+                elif reply is late:
                     term.type(b"x" + ENTER)
                     asked_at = len(term.seen)
                     term.wait_until(lambda screen: b"\r\n" in term.seen[asked_at:],
