@@ -15,7 +15,7 @@
 // The line starts in the column the library counted in what it wrote,
 // unless the terminal says otherwise: once the screen needs the line's
 // start (a key that moves the cursor or changes the line before its end,
-// a tab, a resize), the terminal is asked where its cursor is
+// a tab, a wide character, a resize), the terminal is asked where its cursor is
 // (cursor_question.h), so that output that did not go through the library
 // (a child's, the C library's) never misplaces the line. Text typed at the
 // end of the line and Enter need no question, so a terminal that never
