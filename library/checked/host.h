@@ -30,6 +30,11 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset);
 // a platform where LabelOf finds none: written after the address.
 extern const char labelHint[];
 
+// Whether standard output (or input) is a handle the library's console
+// services can serve: on Windows a console, or, in a build over the
+// stream services, a pipe or a file as well; the stand-in serves any.
+bool ConsoleServes(bool output);
+
 // Whether the environment variable CONSOLE_TRACE is "1".
 bool TraceAsked();
 

@@ -1,7 +1,7 @@
 // The checked library's needs of Windows, from KERNEL32 beside the seven
 // services: VirtualQuery for what memory allows, GetEnvironmentVariableA
-// for CONSOLE_TRACE. Labels are not in a running program's image: the
-// report gives the command that finds one.
+// for CONSOLE_TRACE; GetConsoleMode tells a console from a file or a pipe. Labels are not in a
+// running program's image: the report gives the command that finds one.
 #include "host.h"
 #include "procedures.h"
 
@@ -45,6 +45,12 @@ bool LabelOf(uint64_t, char *, unsigned, uint64_t *) {
 }
 
 const char labelHint[] = "addr2line -f -e <program>.exe ";
+
+bool ConsoleServes(bool output) {
+    // The stream services' own GetConsoleMode where the build has them.
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE), &mode) != 0;
+}
 
 bool TraceAsked() {
     char value[2] = {0, 0};

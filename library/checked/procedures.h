@@ -34,11 +34,15 @@ enum Kind {
     kind_ADDRESS
 };
 
+// What a procedure does with the console (operations.h lists it).
+enum Console { console_NONE, console_OUTPUT, console_INPUT, console_BOTH };
+
 struct Procedure {
     const void *entry;  // the checked entry, under the public name
     const void *target; // the procedure itself
     const char *name;
     Kind result, first, second;
+    Console console;
 };
 
 // The value the registers that carry no result hold after a call.
