@@ -94,6 +94,8 @@ __declspec(dllimport) SIZE_T WINAPI
     VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength);
 __declspec(dllimport) DWORD WINAPI
     GetEnvironmentVariableA(const char *lpName, char *lpBuffer, DWORD nSize);
+__declspec(dllimport) BOOL WINAPI
+    VirtualProtect(LPVOID lpAddress, SIZE_T dwSize, DWORD flNewProtect, LPDWORD lpflOldProtect);
 
 #ifdef __cplusplus
 }

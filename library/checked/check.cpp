@@ -35,7 +35,7 @@ namespace {
 const Procedure operations[] = {CONSOLE_OPERATIONS(CONSOLE_PROCEDURE)};
 #undef CONSOLE_PROCEDURE
 
-const Procedure exitProcedure = {reinterpret_cast<const void *>(&ExitProcess),
+const Procedure exitProcedure = {reinterpret_cast<const void *>(&console_checked_ExitProcess),
                                  nullptr,
                                  "ExitProcess",
                                  kind_VOID,
@@ -444,6 +444,7 @@ void FillShadowSpace(const CallFrame &frame) {
 using namespace console_checked;
 
 extern "C" const void *console_checked_enter(CallFrame *frame) {
+    CheckExitFromNowOn();
     const Procedure &procedure = Find(frame->entry);
     if (&procedure == &dumpRegisters) {
         ShowRegisters(*frame);

@@ -38,8 +38,13 @@ bool ConsoleServes(bool output);
 // Whether the environment variable CONSOLE_TRACE is "1".
 bool TraceAsked();
 
+// Puts the check of ExitProcess in front of the program's calls of it,
+// where the linker has not (Windows: in the program's import of it, at the
+// first call of the checked library). Called at every checked call.
+void CheckExitFromNowOn();
+
 // The ExitProcess that the checked one calls once its checks have passed,
-// in the program's convention; null where ExitProcess is not checked.
+// in the program's convention.
 const void *ExitBehindCheck();
 
 } // namespace console_checked

@@ -1,6 +1,8 @@
 // The checked library's needs of Windows, from KERNEL32 beside the seven
 // services: VirtualQuery for what memory allows, GetEnvironmentVariableA
-// for CONSOLE_TRACE; GetConsoleMode tells a console from a file or a pipe. Labels are not in a
+// for CONSOLE_TRACE, VirtualProtect to put the check of ExitProcess in the
+// program's import of it; GetConsoleMode tells a console from a file or a
+// pipe. Labels are not in a
 // running program's image: the report gives the command that finds one.
 #include "host.h"
 #include "procedures.h"
@@ -46,6 +48,29 @@ bool LabelOf(uint64_t, char *, unsigned, uint64_t *) {
 
 const char labelHint[] = "addr2line -f -e <program>.exe ";
 
+// The program's import of ExitProcess: the word that its calls of
+// ExitProcess jump through, whatever made the call (a thunk of the import
+// library, or a call through the word itself).
+extern "C" void *__imp_ExitProcess;
+
+namespace {
+const void *exitBehind;
+bool exitTaken;
+} // namespace
+
+void CheckExitFromNowOn() {
+    if (exitTaken)
+        return;
+    exitTaken = true;
+    void **import = &__imp_ExitProcess;
+    DWORD protection;
+    if (!VirtualProtect(import, sizeof *import, PAGE_READWRITE, &protection))
+        return;
+    exitBehind = *import;
+    *import = reinterpret_cast<void *>(&console_checked_ExitProcess);
+    VirtualProtect(import, sizeof *import, protection, &protection);
+}
+
 bool ConsoleServes(bool output) {
     // The stream services' own GetConsoleMode where the build has them.
     DWORD mode;
@@ -58,11 +83,13 @@ bool TraceAsked() {
 }
 
 void End(uint32_t status) {
+    if (exitBehind != nullptr)
+        reinterpret_cast<void(WINAPI *)(UINT)>(const_cast<void *>(exitBehind))(status);
     ExitProcess(status);
 }
 
 const void *ExitBehindCheck() {
-    return nullptr;
+    return exitBehind;
 }
 
 } // namespace console_checked

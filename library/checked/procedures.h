@@ -67,4 +67,7 @@ void ShowMemory(const CallFrame &frame);
 
 } // namespace console_checked
 
+// The entry that checks a call of ExitProcess (entries.inc).
+extern "C" void console_checked_ExitProcess();
+
 #endif
