@@ -13,6 +13,7 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import unittest
 
 from cases import FIRST_RANDOM_VALUES, FORMAT
@@ -462,6 +463,79 @@ class MsAbiTest(Workspace):
                     self.assertNotEqual(linked.returncode, 0)
                     self.assertRegex(linked.stdout.decode(errors="replace"),
                                      r"undefined reference to .Sleep'")
+
+    def assemble_win64(self, name, text):
+        """`text` assembled with nasm -f win64 into the workspace; returns
+        the object's path."""
+        source = os.path.join(self.root, f"{name}.nasm")
+        with open(source, "w") as file:
+            file.write(text)
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        objects = os.path.join(self.root, f"{name}.o")
+        run([NASM, "-f", "win64", f"-I{include}/", source, "-o", objects])
+        return objects
+
+    @skips.needs(NASM, "nasm", "the program is not built")
+    def test_an_entry_that_keeps_values_in_its_shadow_space_reads_a_line_on_a_terminal(self):
+        # Its 32 bytes above the return address are the entry's own: here
+        # four values of its own, which must not be what the start of the
+        # process keeps there.
+        objects = self.assemble_win64("shadow", """%include "console_nasm.inc"
+default rel
+section .bss
+line: resb 64
+section .text
+global ShadowEntry
+ShadowEntry:
+        mov     qword [rsp + 8], 1
+        mov     qword [rsp + 16], 2
+        mov     qword [rsp + 24], 3
+        mov     qword [rsp + 32], 4
+        sub     rsp, 40
+        mov     ecx, 64
+        lea     rdx, [line]
+        call    GetLine
+        lea     rcx, [line]
+        call    PutText
+        call    PutNewline
+        add     rsp, 40
+        mov     eax, [rsp + 32]
+        ret
+""")
+        program = os.path.join(self.root, "shadow")
+        linked = self.link(objects, program, "ShadowEntry")
+        self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
+        from support import Terminal
+        term = Terminal([program])
+        term.wait_for_flag(termios.ICANON, False)
+        term.type(b"typed\r")
+        self.assertEqual(term.finish(), 4, term.seen)
+        # The line as the editor shows it, then as the program writes it.
+        self.assertEqual(term.seen.count(b"typed"), 2, term.seen)
+
+    @skips.needs(NASM, "nasm", "the program is not built")
+    def test_links_that_would_crash_are_refused_naming_the_cause(self):
+        objects = self.assemble_win64("plain", "%include \"console_nasm.inc\"\nglobal Main\n"
+                                      "section .text\nMain:\n sub rsp, 40\n call PutNewline\n"
+                                      " add rsp, 40\n ret\n")
+        libraries = self.pkg_config("--libs", package="console-ms-abi")
+        for case, link_line, named in [
+                # An executable the loader may move: the program's absolute
+                # addresses would be wrong.
+                ("linked as PIE", [word for word in libraries if word != "-no-pie"] + ["-pie"],
+                 "console_ms_abi_programs_link_with_no_pie"),
+                # The System V checked library would take the calls in the
+                # wrong convention.
+                ("with the System V checked library",
+                 self.pkg_config("--libs", package="console-checked") + libraries,
+                 "console_checked_system_v_library_in_a_windows_convention_program"),
+        ]:
+            with self.subTest(case):
+                linked = subprocess.run([CC, "-o", os.path.join(self.root, "plain"), objects,
+                                         "-Wl,--defsym=console_entry=Main", *link_line],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                self.assertNotEqual(linked.returncode, 0, case)
+                self.assertIn(named, linked.stdout.decode(errors="replace"), case)
 
     @skips.needs(NASM, "nasm", "the program is not built")
     def test_programs_of_console_ms_abi_program_through_find_package(self):
