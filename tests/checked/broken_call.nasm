@@ -209,10 +209,9 @@ BrokenCallEntry:
     call ExitProcess
 .done:
 %elifidn BROKEN_CALL, dump_memory
-    ; DumpMemory of the five bytes of "text" and its NUL
-    lea  ARG1, [text]
-    mov  ARG2, 5
-    call DumpMemory
+    ; DumpMemory of the five bytes of "text" and its NUL, by the include
+    ; file's macro
+    DUMP_MEMORY text, 5
 %else
   %error "BROKEN_CALL names no case"
 %endif

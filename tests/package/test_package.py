@@ -93,6 +93,8 @@ MS_ABI_FILES = {
     "lib/libconsole_ms_abi.a",
     "lib/libconsole_platform_ms_abi.a",
     "lib/pkgconfig/console-ms-abi.pc",
+    "lib/libconsole_ms_abi_checked.a",
+    "lib/pkgconfig/console-ms-abi-checked.pc",
     "lib/cmake/console/ConsoleMsAbiProgram.cmake",
 }
 if MS_ABI:
@@ -270,7 +272,8 @@ class PackageFilesTest(Workspace):
                     ("console::console", "STATIC"), ("console::platform", "STATIC"),
                     ("console::platform_headers", "INTERFACE"), ("console::streams", "INTERFACE")]
         if MS_ABI:
-            expected += [("console::ms_abi", "STATIC"), ("console::platform_ms_abi", "STATIC")]
+            expected += [("console::ms_abi", "STATIC"), ("console::ms_abi_checked", "STATIC"),
+                         ("console::platform_ms_abi", "STATIC")]
         self.assertEqual(sorted(created), sorted(expected))
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
@@ -513,6 +516,30 @@ ShadowEntry:
         # The line as the editor shows it, then as the program writes it.
         self.assertEqual(term.seen.count(b"typed"), 2, term.seen)
 
+    @skips.needs(LLVM_ML, "llvm-ml", "the MASM program is not built")
+    def test_the_dump_macros_of_the_masm_include_file(self):
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        source = os.path.join(self.root, "dumps.asm")
+        with open(source, "w") as file:
+            file.write("include console_masm.inc\n"
+                       ".data\ntext db \"text\", 0\n.code\n"
+                       "Main proc\n sub rsp, 40\n mov rbx, 1234h\n DUMP_REGISTERS\n"
+                       " DUMP_MEMORY text, 5\n lea rbx, text\n mov rax, 2\n"
+                       " DUMP_MEMORY [rbx], rax\n add rsp, 40\n xor eax, eax\n ret\n"
+                       "Main endp\nend\n")
+        objects = os.path.join(self.root, "dumps.o")
+        run([LLVM_ML, "-m64", "-I", include, "/c", "/Fo", objects, source])
+        program = os.path.join(self.root, "dumps")
+        run([CC, "-o", program, objects, "-Wl,--defsym=console_entry=Main",
+             *self.pkg_config("--libs", package="console-ms-abi-checked")])
+        done = subprocess.run([program], capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, b""), done.stderr)
+        shown = done.stderr.decode()
+        self.assertRegex(shown, r"RBX 0000000000001234")
+        self.assertRegex(shown, r"Memory at [0-9A-F]{16}, 5 bytes, from Main\+0x[0-9A-F]+ "
+                                r"\([0-9A-F]{16}\):\r\n  \+0000  74 65 78 74 00 +text\.\r\n")
+        self.assertRegex(shown, r"Memory at [0-9A-F]{16}, 2 bytes, .*\r\n  \+0000  74 65 +te\r\n")
+
     @skips.needs(NASM, "nasm", "the program is not built")
     def test_links_that_would_crash_are_refused_naming_the_cause(self):
         objects = self.assemble_win64("plain", "%include \"console_nasm.inc\"\nglobal Main\n"
@@ -543,9 +570,11 @@ ShadowEntry:
                            source=os.path.join(self.consumer, "ms_abi"))
         # Each of the fifteen operations keeps what the Microsoft x64
         # convention keeps for its caller: the program checks that itself.
-        self.check_program(os.path.join(build, "registers"), None, b"line\n-42\n",
-                           b"text \r\n-5AB89ABCDEF0123456789ABCDEF\r\n"
-                           b"all kept: line +4 +0 +1 -42\r\n", status=0)
+        # And with the checked library, installed as console::ms_abi_checked.
+        for program in ("registers", "registers_checked"):
+            self.check_program(os.path.join(build, program), None, b"line\n-42\n",
+                               b"text \r\n-5AB89ABCDEF0123456789ABCDEF\r\n"
+                               b"all kept: line +4 +0 +1 -42\r\n", status=0)
         # A return from the entry ends the process with EAX as its status.
         self.check_program(os.path.join(build, "returns"), None, b"", b"returning\r\n", status=3)
 
