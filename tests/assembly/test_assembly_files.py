@@ -19,12 +19,12 @@ import subprocess
 import tempfile
 import unittest
 
+import operations
 import skips
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 INCLUDE = os.path.join(SOURCE_DIR, "library", "include")
 SERVICES_HEADER = os.path.join(SOURCE_DIR, "platform", "include", "console_services.h")
-OPERATIONS = os.path.join(SOURCE_DIR, "library", "checked", "operations.h")
 GUIDE = os.path.join(SOURCE_DIR, "docs", "assembly.md")
 NASM = os.environ.get("NASM") or shutil.which("nasm")
 # Debian names LLVM's MASM assembler with its version (llvm-ml-14); either
@@ -163,8 +163,7 @@ class IncludeFilesTest(unittest.TestCase):
         # the seven services; and in NASM the checked library's dumps (the
         # MASM file declares those in the macros that call them).
         procedures = c_functions(os.path.join(INCLUDE, "console.h"))
-        listed = re.findall(r"^ +X\((\w+),", read(OPERATIONS), re.M)
-        self.assertEqual(procedures, listed)
+        self.assertEqual(procedures, operations.NAMES)
         services = c_functions(SERVICES_HEADER)
         self.assertEqual(len(services), 7, services)
         dumps = c_functions(os.path.join(INCLUDE, "console_checked.h"))

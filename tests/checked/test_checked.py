@@ -18,6 +18,7 @@ import subprocess
 import tempfile
 import unittest
 
+import operations
 import skips
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
@@ -238,9 +239,7 @@ class BrokenCallTest(unittest.TestCase):
 # and 0 to end.
 LUCKY_TYPED = b"Ada\n255\nabc\n-1\n99999999999999999999\n-9223372036854775808\n0\n"
 # The trace's lines: each a procedure, its arguments and its result.
-TRACED = re.compile(rb"trace: (PutText|PutNewline|PutSigned64|PutHexSized|PutHex32|PutHex64|GetLine"
-                    rb"|GetSigned64|TextLength|TextCopy|TextCompare|IsDecimalDigit|NextRandom"
-                    rb"|RandomBelow|SeedFromClock|ExitProcess)\(.*\)( = .*)?")
+TRACED = re.compile(rb"trace: (%s|ExitProcess)\(.*\)( = .*)?" % "|".join(operations.NAMES).encode())
 
 
 @skips.needs(LUCKY and LUCKY_CHECKED, "nasm", "lucky is not built")
