@@ -237,6 +237,12 @@ class GuideTest(unittest.TestCase):
                 self.assertEqual(text, read(os.path.join(SOURCE_DIR, path)))
 
 
+def labelled_blocks(text):
+    """[(label, language, lines)] of the code blocks of `text` that stand
+    under a line "LABEL:" and an empty one."""
+    return re.findall(r"^([^\n]+):\n\n```(\w+)\n(.*?)^```", text, re.S | re.M)
+
+
 class ProcedureEntriesTest(unittest.TestCase):
     """Each entry of the guide's "The procedures" (the fifteen and
     ExitProcess) has lines for NASM in both conventions and for MASM, each
@@ -270,17 +276,24 @@ class ProcedureEntriesTest(unittest.TestCase):
         self.assertEqual(sorted(name for name, _ in self.entries()),
                          sorted(procedures + ["ExitProcess"]))
 
-    def test_each_entry_s_lines_call_it_in_their_convention_and_assemble(self):
+    def assemble_lines(self, label, lines):
+        """Assembles lines shown under `label` in the frame they assume."""
+        _, _, tool, frame, suffix, form = LINES[label]
+        path = {"nasm": NASM, "llvm-ml": LLVM_ML}[tool]
+        if not path:
+            self.skipTest(skips.missing(tool, "the guide's lines not assembled"))
         include = os.path.join(INCLUDE, "")
-        tools = {"nasm": NASM, "llvm-ml": LLVM_ML}
-        commands = {
-            "nasm": lambda form: lambda src, obj: [NASM, "-f", form, f"-I{include}", src, "-o", obj],
-            "llvm-ml": lambda form: lambda src, obj: [LLVM_ML, "-m64", "-I", include, "/c", "/Fo", obj, src],
-        }
+        if tool == "nasm":
+            command = lambda src, obj: [path, "-f", form, f"-I{include}", src, "-o", obj]
+        else:
+            command = lambda src, obj: [path, "-m64", "-I", include, "/c", "/Fo", obj, src]
+        self.assemble(command, frame.format(lines=lines.rstrip()), suffix)
+
+    def test_each_entry_s_lines_call_it_in_their_convention_and_assemble(self):
         for name, body in self.entries():
-            blocks = re.findall(r"^([^\n]+):\n\n```(\w+)\n(.*?)^```", body, re.S | re.M)
+            blocks = labelled_blocks(body)
             registers = self.argument_registers(body)
-            for label, (convention, language, tool, frame, suffix, form) in LINES.items():
+            for label, (convention, language, *_) in LINES.items():
                 with self.subTest(procedure=name, lines=label):
                     lines = [text for above, kind, text in blocks if (above, kind) == (label, language)]
                     self.assertEqual(len(lines), 1, body)
@@ -289,9 +302,22 @@ class ProcedureEntriesTest(unittest.TestCase):
                     named = {FAMILY[word] for word in re.findall(r"\b\w+\b", re.sub(r";.*", "", lines[0]))
                              if word in FAMILY}
                     self.assertEqual(named & other, set(), "the other convention's registers")
-                    if not tools[tool]:
-                        self.skipTest(skips.missing(tool, "the guide's lines not assembled"))
-                    self.assemble(commands[tool](form), frame.format(lines=lines[0].rstrip()), suffix)
+                    self.assemble_lines(label, lines[0])
+
+    def test_the_questions_lines_assemble_in_each_convention(self):
+        # The answers of "Questions a learner asks" that show lines show
+        # them for the three, in the procedures' frame.
+        section = re.search(r"^## Questions a learner asks\n(.*?)^## ", read(GUIDE), re.S | re.M).group(1)
+        answers = re.findall(r"^### ([^\n]+)\n(.*?)(?=^### |\Z)", section, re.S | re.M)
+        self.assertTrue(answers)
+        for question, body in answers:
+            blocks = labelled_blocks(body)
+            if not blocks:
+                continue
+            self.assertEqual(sorted(label for label, _, _ in blocks), sorted(LINES), question)
+            for label, _, lines in blocks:
+                with self.subTest(question=question, lines=label):
+                    self.assemble_lines(label, lines)
 
 
 if __name__ == "__main__":
