@@ -105,6 +105,9 @@ BrokenCallEntry:
     sub  rsp, 8
     xor  ARG1, ARG1
     call ExitProcess
+global AfterExit
+AfterExit:                          ; a label right after the call, which is
+                                    ; still BrokenCallEntry's
 %elifidn BROKEN_CALL, capacity_zero
     ; GetLine with a capacity of 0 and a buffer address of 0: allowed, it
     ; touches nothing

@@ -43,11 +43,9 @@ with open(os.path.join(SOURCE_DIR, "library", "include", "console.h")) as header
     PATTERN = int(re.search(r"#define CONSOLE_CHECKED_PATTERN (0x[0-9A-F]+)", text).group(1), 16)
 
 HEX = "[0-9A-F]{16}"
-# Where the call was made: the entry's label and offset where the program
-# has a symbol table the library reads (Linux), else the address and the
-# command that names it.
-PLACE = (rf"(BrokenCallEntry\+0x[0-9A-F]+ \({HEX}\)"
-         rf"|{HEX} \(addr2line -f -e <program>\.exe 0x[0-9A-F]+\))")
+# Where the call was made: the entry's label and offset, from the symbol
+# table that every build of these programs keeps.
+PLACE = rf"BrokenCallEntry\+0x[0-9A-F]+ \({HEX}\)"
 TEXT = "pass the address of a NUL-terminated text"
 LEA = "mov loads the value at a label, lea \\(offset in MASM\\) its address"
 
@@ -117,6 +115,14 @@ DUMPED = {
         r"  \+0000  74 65 78 74 00 +text\.",
     ],
 }
+
+
+def setUpModule():
+    # One Wine server for every program run under Wine: one started and
+    # ended with each program races the next program's start.
+    if WINDOWS:
+        from wine import keep_wine_server
+        keep_wine_server()
 
 
 def registers(convention):
@@ -246,8 +252,7 @@ TRACED = re.compile(rb"trace: (%s|ExitProcess)\(.*\)( = .*)?" % "|".join(operati
 class CorrectProgramTest(unittest.TestCase):
     def run_both(self, env=None):
         if WINDOWS:
-            from wine import keep_wine_server, run_wine
-            keep_wine_server()
+            from wine import run_wine
             with tempfile.TemporaryFile() as typed:
                 typed.write(LUCKY_TYPED)
                 results = []
