@@ -289,6 +289,14 @@ void Refresh(Screen &s, const LineState &line) {
     s.shownCursor = target;
 }
 
+// The screen holds none of the line: it is drawn again in full.
+void ForgetShown(Screen &s) {
+    s.shownLength = 0;
+    s.shownCursor = 0;
+    s.dirtyFrom = 0;
+    s.onlyAppended = false;
+}
+
 void DrawBelow(Screen &s) {
     if (!s.echo)
         return;
@@ -297,18 +305,17 @@ void DrawBelow(Screen &s) {
     s.placed = true;
     s.startAbove = false;
     s.startColumn = 0;
-    s.shownLength = 0;
-    s.shownCursor = 0;
-    s.dirtyFrom = 0;
-    s.onlyAppended = false;
+    ForgetShown(s);
 }
 
 void Resize(Screen &s, DWORD width, bool answered, DWORD row, DWORD column) {
     if (!s.echo || width == s.width)
         return;
     const DWORD position = s.startColumn + s.shownCursor;
-    const DWORD rowsUp = position / s.width;
     const DWORD kept = position % s.width < width ? position % s.width : width - 1;
+    // Rows kept as they were, cut at the new width: the cursor goes back
+    // to the line's row.
+    DWORD up = position / s.width;
     s.width = width;
     if (answered && column != kept) {
         // The terminal rewrapped its rows: the line's start is the line's
@@ -322,32 +329,19 @@ void Resize(Screen &s, DWORD width, bool answered, DWORD row, DWORD column) {
             // Above the screen, out of the cursor's reach: what the
             // terminal rewrapped stays as it is, and the line is drawn
             // again below it once it changes or its cursor moves.
-            s.shownCursor = before;
             s.startAbove = true;
             return;
         }
-        s.shownLength = 0;
-        s.dirtyFrom = 0;
-        s.onlyAppended = false;
-        s.shownCursor = 0;
-        if (rows > 0)
-            PutMove(s, rows, 'A');
-        Put(s, '\r');
-    } else {
-        s.shownLength = 0;
-        s.dirtyFrom = 0;
-        s.onlyAppended = false;
-        // Rows kept as they were, cut at the new width: the cursor goes
-        // back to the line's row. A prompt the new width cuts short leaves
-        // no room: the line goes below.
-        s.shownCursor = 0;
-        if (rowsUp > 0)
-            PutMove(s, rowsUp, 'A');
-        Put(s, '\r');
-        if (s.startColumn >= width) {
-            DrawBelow(s);
-            return;
-        }
+        up = rows;
+    }
+    ForgetShown(s);
+    if (up > 0)
+        PutMove(s, up, 'A');
+    Put(s, '\r');
+    // A prompt the new width cuts short leaves no room: the line goes below.
+    if (s.startColumn >= width) {
+        DrawBelow(s);
+        return;
     }
     if (s.startColumn > 0)
         PutMove(s, s.startColumn, 'C');
