@@ -4,8 +4,10 @@ project. On Linux, with stand-ins for the Windows tools (llvm-ml for
 ml64, lld-link for link, the mingw-w64 gcc for gcc, nasm for nasm):
 
 - each build.bat runs under Wine's cmd, its tools being the stand-ins
-  (stand_in_tool.py), with no argument (Debug, the checked library) and
-  with `release` (the plain one); the Debug program runs on a console;
+  (stand_in_tools.py), with no argument (Debug, the checked library) and
+  with `release` (the plain one); the Debug program runs on a console, and
+  a program with its stack off prints the checked library's line that
+  README.txt and the starter's README.md quote;
 - the Visual Studio project's settings are read against the facts (the
   starter's entry, the libraries per configuration, the folders of the
   unpacked zip), and its Debug configuration is built as it describes and
@@ -93,18 +95,20 @@ class ZipContentsTest(unittest.TestCase):
         self.assertNotRegex(data, rb"[^\r]\n", "README.txt has LF line ends")
         text = data.decode()
         self.assertIn(f"certutil -hashfile {test_archives.ARCHIVE_NAME} SHA256", text)
-        # The lines by hand name the zip's folders, the starter's entry and
+        # The lines by hand name the zip's folders, the starters' entry and
         # the Debug configuration's library.
         top = f"C:\\{test_archives.TOP}"
         self.assertIn(f"-I {top}\\include ", text)
-        self.assertIn(library_file("Debug") if KIND == "msvc" else "-l" + TEMPLATE_LIBRARY["Debug"],
-                      text)
+        link = re.findall(r"^\s*((?:link|gcc) .*)$", text, re.M)
+        self.assertEqual(len(link), 1, link)
+        self.assertIn(f"{top}\\lib", link[0])
+        self.assertEqual(linked_libraries(link[0]), {TEMPLATE_LIBRARY["Debug"]})
         templates = os.path.join(test_archives.TREE, "share", "console", "templates")
         self.assertEqual(sorted(os.listdir(templates)), sorted(STARTERS))
         for name, (source, _) in STARTERS.items():
             with self.subTest(starter=name):
                 entry = entry_of(os.path.join(starter_folder(name), source))
-                self.assertRegex(text, rf"(/ENTRY:|--entry,){entry}\b")
+                self.assertRegex(link[0], rf"(/ENTRY:|--entry,){entry}\b")
                 with open(os.path.join(starter_folder(name), "build.bat"), "rb") as file:
                     batch = file.read()
                 self.assertNotRegex(batch, rb"[^\r]\n", "build.bat has LF line ends")
@@ -120,11 +124,11 @@ class BuildBatTest(unittest.TestCase):
         cls.stand_in = os.path.join(test_archives.ROOT, "stand_in_tool.exe")
         stand_in_tools.build_stand_in(cls.stand_in)
 
-    def build_bat(self, starter, *args, commands=None):
-        """Runs the starter's build.bat with `args`, its tools standing in
-        as `commands` says (by default STAND_INS); returns (status, what it
-        printed, the calls of the tools, the program's path)."""
-        folder = starter_folder(starter)
+    def build_bat(self, folder, *args, commands=None):
+        """Runs the build.bat of the starter in `folder` with `args`, its
+        tools standing in as `commands` says (by default STAND_INS);
+        returns (status, what it printed, the calls of the tools, the
+        program's path)."""
         for output in ("hello.obj", "hello.exe"):
             if os.path.exists(os.path.join(folder, output)):
                 os.remove(os.path.join(folder, output))
@@ -155,7 +159,7 @@ class BuildBatTest(unittest.TestCase):
                 with self.subTest(starter=starter, args=args):
                     if reason:
                         self.skipTest(reason)
-                    status, shown, calls, program = self.build_bat(starter, *args)
+                    status, shown, calls, program = self.build_bat(starter_folder(starter), *args)
                     self.assertEqual([call[0] for call in calls], list(tools), shown)
                     self.assertEqual(linked_libraries(" ".join(calls[-1])),
                                      {TEMPLATE_LIBRARY[config]}, calls)
@@ -170,13 +174,46 @@ class BuildBatTest(unittest.TestCase):
         for args, status, called, said in (((), 1, tools[:1], None),
                                            (("relase",), 2, (), "no configuration named relase")):
             with self.subTest(args=args):
-                shown_status, shown, calls, program = self.build_bat(starter, *args,
-                                                                     commands=failing)
+                shown_status, shown, calls, program = self.build_bat(starter_folder(starter),
+                                                                     *args, commands=failing)
                 self.assertEqual([call[0] for call in calls], list(called), shown)
                 self.assertEqual(shown_status, status, shown)
                 self.assertFalse(os.path.exists(program))
                 if said:
                     self.assertIn(said, shown)
+
+
+    def test_the_checked_library_s_line_is_the_one_documented(self):
+        # The starter with its stack 8 bytes off, built beside it (so that
+        # build.bat finds the library where it does for the starter).
+        starter, (source, tools) = next(iter(STARTERS.items()))
+        reason = missing_tool(tools)
+        if reason:
+            self.skipTest(reason)
+        folder = starter_folder(starter) + "-stack-off"
+        shutil.copytree(starter_folder(starter), folder)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        with open(os.path.join(folder, source)) as file:
+            text, changed = re.subn(r"(sub\s+rsp,\s*)40\b", r"\g<1>32", file.read(), count=1)
+        self.assertEqual(changed, 1)
+        with open(os.path.join(folder, source), "w") as file:
+            file.write(text)
+        status, shown, _, program = self.build_bat(folder)
+        self.assertEqual(status, 0, shown)
+        with Pane(program, []) as pane:
+            rows, status = pane.wait_for_exit()
+        self.assertEqual(status, 64, rows)
+        # Wine breaks a line longer than the console is wide into rows.
+        line = "".join(rows)
+        # The values of RSP and the addresses are the run's own.
+        def wording(text):
+            return re.sub(r"\b[0-9A-F]{16}\b|\b0x[0-9a-f]+\b", "<value>", text)
+
+        for document in (os.path.join(test_archives.TREE, "README.txt"),
+                         os.path.join(starter_folder(starter), "README.md")):
+            with self.subTest(document=document), open(document) as file:
+                quoted = re.findall(r"^\s*(PutText: the stack .*\S)\s*$", file.read(), re.M)
+                self.assertEqual([wording(q) for q in quoted], [wording(line)])
 
 
 @skips.applies(KIND == "msvc", "the Visual Studio project, which only the msvc zip brings")
