@@ -24,9 +24,9 @@ import zipfile
 import skips
 
 from test_package import (ASM_SHOWN, CC, CMAKE, CONSUMER_SOURCE, EXIT_STATUS, GENERATOR,
-                          MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN, TEMPLATE_LIBRARY,
-                          TEMPLATE_SHOWN, TEMPLATE_TYPED, TOOLCHAIN_FILE, TYPED, VERSION,
-                          linked_libraries, run)
+                          LLVM_ML, MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN,
+                          TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED, TOOLCHAIN_FILE, TYPED,
+                          VERSION, linked_libraries, run)
 
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
 CPACK = os.environ.get("CPACK", "cpack")
@@ -237,6 +237,10 @@ class ArchiveTest(unittest.TestCase):
         for name in templates():
             for config, built_as in ((None, "Debug"), ("Release", "Release")):
                 with self.subTest(template=name, config=config):
+                    assembler = ("llvm-ml", LLVM_ML) if name == "masm" else ("nasm", NASM)
+                    if not assembler[1]:
+                        self.skipTest(skips.missing(assembler[0],
+                                                    f"the starter {name} is not built"))
                     source = os.path.join(TREE, "share", "console", "templates", name)
                     build, commands = self.cmake_build(source, f"template-{name}-{config}",
                                                        config=config)

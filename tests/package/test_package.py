@@ -125,8 +125,8 @@ def link_clash(output, name):
 def linked_libraries(commands):
     """The libraries of the console library that build commands link: by
     file (libconsole.a, console_checked.lib) or by -l."""
-    found = re.finditer(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b|(?<!\S)-l(console(?:_checked)?)\b",
-                        commands)
+    found = re.finditer(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b"
+                        r"|(?<!\S)-l(console(?:_checked)?)\b", commands)
     return {match.group(1) or match.group(2) for match in found}
 
 
