@@ -25,7 +25,7 @@ set "LINK_DEBUG="
 
 :build
 pushd "%~dp0"
-ml64 /nologo %ASSEMBLE_DEBUG% /c /I "%CONSOLE_DIR%\include" /Fo hello.obj hello.asm
+ml64 /nologo %ASSEMBLE_DEBUG% /c /I "%CONSOLE_DIR%\include" hello.asm
 if errorlevel 1 goto failed
 link /nologo %LINK_DEBUG% /ENTRY:Start /SUBSYSTEM:CONSOLE /NODEFAULTLIB hello.obj "%CONSOLE_DIR%\lib\%LIBRARY%" kernel32.lib /OUT:hello.exe
 if errorlevel 1 goto failed
