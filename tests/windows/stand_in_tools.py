@@ -18,9 +18,9 @@ MINGW_GCC = shutil.which("x86_64-w64-mingw32-gcc")
 
 
 def host_path(argument):
-    """Z:\\a\\b in an argument as /a/b: Wine's drive Z: is the host's root."""
-    return re.sub(r"[Zz]:(\\[^\s\"]*)", lambda match: match.group(1).replace("\\", "/"),
-                  argument)
+    """Z:\\a\\b, to the end of an argument (/OUT:Z:\\a.exe), as /a/b:
+    Wine's drive Z: is the host's root. A path may have spaces."""
+    return re.sub(r"[Zz]:(\\.*)", lambda match: match.group(1).replace("\\", "/"), argument)
 
 
 def build_stand_in(path):
@@ -66,10 +66,14 @@ class StandInTools:
         os.remove(base + ".request")
         arguments = [host_path(argument) for argument in arguments]
         self.calls.append([name, *arguments])
-        result = subprocess.run([*self.commands[name], *arguments], cwd=host_path(current),
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        try:
+            result = subprocess.run([*self.commands[name], *arguments], cwd=host_path(current),
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            output, status = result.stdout, result.returncode
+        except (OSError, KeyError) as error:  # said at once, not after the call's deadline
+            output, status = f"stand-in {name}: {error!r}\n".encode(), 126
         with open(base + ".output", "wb") as file:
-            file.write(result.stdout)
+            file.write(output)
         with open(base + ".writing", "w") as file:
-            file.write(str(result.returncode))
+            file.write(str(status))
         os.replace(base + ".writing", base + ".status")

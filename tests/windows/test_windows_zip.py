@@ -13,7 +13,8 @@ ml64, lld-link for link, the mingw-w64 gcc for gcc, nasm for nasm):
   unpacked zip), and its Debug configuration is built as it describes and
   run.
 
-The archive is packed and unpacked once, as test_archives does."""
+The archive is packed and unpacked once, as test_archives does, into a
+folder whose name has a space."""
 import os
 import re
 import shutil
@@ -24,7 +25,7 @@ import xml.etree.ElementTree as ElementTree
 import skips
 import stand_in_tools
 import test_archives
-from test_archives import setUpModule, tearDownModule  # noqa: F401 (the unpacked zip)
+from test_archives import tearDownModule  # noqa: F401 (the unpacked zip goes)
 from test_package import (CC, LLVM_ML, NASM, TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED,
                           linked_libraries, run)
 from wine import Pane, render, run_wine, windows_path
@@ -44,8 +45,18 @@ STAND_INS = {"ml64": ("llvm-ml", [LLVM_ML, "-m64"]), "link": ("lld-link", [LINKE
 MSBUILD = "{http://schemas.microsoft.com/developer/msbuild/2003}"
 
 
+def setUpModule():
+    """Packs and unpacks the zip as test_archives does, and copies the
+    unpacked folder where a learner's download may well be: under a folder
+    whose name has a space."""
+    global TREE
+    test_archives.setUpModule()
+    TREE = os.path.join(test_archives.ROOT, "my downloads", test_archives.TOP)
+    shutil.copytree(test_archives.TREE, TREE)
+
+
 def starter_folder(name):
-    return os.path.join(test_archives.TREE, "share", "console", "templates", name)
+    return os.path.join(TREE, "share", "console", "templates", name)
 
 
 def entry_of(source):
@@ -90,7 +101,7 @@ def missing_tool(tools):
 
 class ZipContentsTest(unittest.TestCase):
     def test_top_folder_read_me_and_each_starter_s_build_bat(self):
-        with open(os.path.join(test_archives.TREE, "README.txt"), "rb") as file:
+        with open(os.path.join(TREE, "README.txt"), "rb") as file:
             data = file.read()
         self.assertNotRegex(data, rb"[^\r]\n", "README.txt has LF line ends")
         text = data.decode()
@@ -103,7 +114,7 @@ class ZipContentsTest(unittest.TestCase):
         self.assertEqual(len(link), 1, link)
         self.assertIn(f"{top}\\lib", link[0])
         self.assertEqual(linked_libraries(link[0]), {TEMPLATE_LIBRARY["Debug"]})
-        templates = os.path.join(test_archives.TREE, "share", "console", "templates")
+        templates = os.path.join(TREE, "share", "console", "templates")
         self.assertEqual(sorted(os.listdir(templates)), sorted(STARTERS))
         for name, (source, _) in STARTERS.items():
             with self.subTest(starter=name):
@@ -137,7 +148,7 @@ class BuildBatTest(unittest.TestCase):
             if KIND == "msvc":
                 # The Developer Command Prompt's LIB names the SDK's folder
                 # of kernel32.lib: here the zip's stand-in for it.
-                no_sdk = os.path.join(test_archives.TREE, "share", "console", "no-sdk")
+                no_sdk = os.path.join(TREE, "share", "console", "no-sdk")
                 commands["link"] = [LINKER, f"/LIBPATH:{no_sdk}"]
         tools = tempfile.mkdtemp(prefix="tools-", dir=test_archives.ROOT)
         self.addCleanup(shutil.rmtree, tools, ignore_errors=True)
@@ -209,7 +220,7 @@ class BuildBatTest(unittest.TestCase):
         def wording(text):
             return re.sub(r"\b[0-9A-F]{16}\b|\b0x[0-9a-f]+\b", "<value>", text)
 
-        for document in (os.path.join(test_archives.TREE, "README.txt"),
+        for document in (os.path.join(TREE, "README.txt"),
                          os.path.join(starter_folder(starter), "README.md")):
             with self.subTest(document=document), open(document) as file:
                 quoted = re.findall(r"^\s*(PutText: the stack .*\S)\s*$", file.read(), re.M)
@@ -264,7 +275,7 @@ class VisualStudioProjectTest(unittest.TestCase):
                 # The folders, relative to the project, are the unpacked zip's.
                 include = self.expand(settings["MASM"]["IncludePaths"])
                 self.assertTrue(os.path.samefile(include,
-                                                 os.path.join(test_archives.TREE, "include")))
+                                                 os.path.join(TREE, "include")))
                 self.assertTrue(os.path.isfile(os.path.join(include, "console_masm.inc")))
                 libraries = self.expand(link["AdditionalLibraryDirectories"])
                 self.assertTrue(os.path.isfile(os.path.join(libraries, library_file(config))))
@@ -280,7 +291,7 @@ class VisualStudioProjectTest(unittest.TestCase):
         program = os.path.join(work, "hello.exe")
         run([LLVM_ML, "-m64", "-I", self.expand(settings["MASM"]["IncludePaths"]), "/c",
              "/Fo", objects, os.path.join(self.folder, "hello.asm")])
-        no_sdk = os.path.join(test_archives.TREE, "share", "console", "no-sdk")
+        no_sdk = os.path.join(TREE, "share", "console", "no-sdk")
         run([LINKER, f"/ENTRY:{link['EntryPointSymbol']}",
              f"/SUBSYSTEM:{link['SubSystem'].upper()}",
              *(["/NODEFAULTLIB"] if link["IgnoreAllDefaultLibraries"] == "true" else []),
