@@ -90,6 +90,12 @@ def greets(test, program):
     test.assertEqual(status, 0, program)
 
 
+def wording(line):
+    """A line of the checked library with the run's own values (RSP, the
+    addresses) left out."""
+    return re.sub(r"\b[0-9A-F]{16}\b|\b0x[0-9a-f]+\b", "<value>", line)
+
+
 def missing_tool(tools):
     """The skip reason when a stand-in of `tools` is not on this machine."""
     for name in tools:
@@ -193,7 +199,6 @@ class BuildBatTest(unittest.TestCase):
                 if said:
                     self.assertIn(said, shown)
 
-
     def test_the_checked_library_s_line_is_the_one_documented(self):
         # The starter with its stack 8 bytes off, built beside it (so that
         # build.bat finds the library where it does for the starter).
@@ -216,10 +221,6 @@ class BuildBatTest(unittest.TestCase):
         self.assertEqual(status, 64, rows)
         # Wine breaks a line longer than the console is wide into rows.
         line = "".join(rows)
-        # The values of RSP and the addresses are the run's own.
-        def wording(text):
-            return re.sub(r"\b[0-9A-F]{16}\b|\b0x[0-9a-f]+\b", "<value>", text)
-
         for document in (os.path.join(TREE, "README.txt"),
                          os.path.join(starter_folder(starter), "README.md")):
             with self.subTest(document=document), open(document) as file:
