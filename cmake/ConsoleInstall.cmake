@@ -127,6 +127,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/usage.md
               ${PROJECT_SOURCE_DIR}/docs/reliability.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
+# The Windows toolchain's name in the files that differ between the two
+# zips: msvc (Visual Studio's tools) or mingw (mingw-w64).
+if(CONSOLE_MSVC_FRONT_END)
+  set(console_toolchain msvc)
+elseif(WIN32)
+  set(console_toolchain mingw)
+endif()
+
 # ---- The checked library -------------------------------------------------
 # console::checked (libconsole_checked.a, console_checked.lib) and
 # console::checked_streams beside the plain library, in the same CMake
@@ -152,15 +160,32 @@ if(TARGET console_checked)
       install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
     endforeach()
   endif()
-  # The starter project (templates/) for the assembler of this package's
-  # toolchain: the checked library in a Debug build, the plain one else.
+  # The starter projects (templates/) for the assemblers of this package's
+  # toolchain: the checked library in a Debug build, the default, the plain
+  # one else. On Windows each has a build.bat for the toolchain's own
+  # command line (build-<toolchain>.bat where a starter serves both).
   if(CONSOLE_MSVC_FRONT_END)
-    set(template masm)
+    set(templates masm nasm-windows)
   elseif(WIN32)
-    set(template nasm-windows)
+    set(templates nasm-windows)
   else()
-    set(template nasm-linux)
+    set(templates nasm-linux)
   endif()
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/${template}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/console/templates)
+  foreach(template IN LISTS templates)
+    set(source ${PROJECT_SOURCE_DIR}/templates/${template})
+    install(DIRECTORY ${source} DESTINATION ${CMAKE_INSTALL_DATADIR}/console/templates
+      PATTERN "build-*.bat" EXCLUDE)
+    if(EXISTS ${source}/build-${console_toolchain}.bat)
+      install(FILES ${source}/build-${console_toolchain}.bat
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/console/templates/${template} RENAME build.bat)
+    endif()
+  endforeach()
+endif()
+
+# A Windows tree opens on README.txt: how to check the download, and how
+# to build and run a starter with the toolchain's own commands.
+if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/templates/README-${console_toolchain}.txt.in
+    ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 endif()

@@ -1,7 +1,8 @@
 # Release archives, made with CPack from the install rules: one per
 # platform and toolchain, each unpacking to a folder
 # console-VERSION-PLATFORM with the installed tree inside it (include/,
-# lib/ with the CMake package and the pkg-config files, share/). The
+# lib/ with the CMake package and the pkg-config files, share/; on Windows
+# README.txt on top, and a build.bat beside each starter). The
 # pkg-config files and the CMake package find the files relative to
 # themselves, so the tree works from wherever it is unpacked.
 #

@@ -7,9 +7,9 @@ Windows ones.
 
 The projects are those of tests/consumer and every starter project the
 archive brings under share/console/templates/. A starter project is
-configured in Debug and in Release; each program it builds, given the
-line "-42", ends with status 0, writes something, and writes nothing on
-standard error."""
+configured with no build type (a Debug build, the checked library) and in
+Release (the plain one); each program it builds, given a name, greets it,
+ends with status 0 and writes nothing on standard error."""
 import hashlib
 import os
 import re
@@ -24,8 +24,9 @@ import zipfile
 import skips
 
 from test_package import (ASM_SHOWN, CC, CMAKE, CONSUMER_SOURCE, EXIT_STATUS, GENERATOR,
-                          MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN, TEMPLATE_SHOWN,
-                          TEMPLATE_TYPED, TOOLCHAIN_FILE, TYPED, VERSION, run)
+                          LLVM_ML, MAKE_PROGRAM, NASM, PKG_CONFIG, PROGRAM, SHOWN,
+                          TEMPLATE_LIBRARY, TEMPLATE_SHOWN, TEMPLATE_TYPED, TOOLCHAIN_FILE, TYPED,
+                          VERSION, linked_libraries, run)
 
 BUILD_DIR = os.environ.get("BUILD_DIR", "")
 CPACK = os.environ.get("CPACK", "cpack")
@@ -126,11 +127,14 @@ class ArchiveTest(unittest.TestCase):
         return brought if os.path.exists(brought) else TOOLCHAIN_FILE
 
     def cmake_build(self, source, name, *definitions, config="Release"):
+        """Configures and builds `source` in the build type `config` (None:
+        none given); returns the build folder and the build's commands."""
         build = os.path.join(self.work, name)
         if os.path.isdir(build):  # another row's programs, built already
-            return build
-        args = [CMAKE, "-S", source, "-B", build, "-G", GENERATOR,
-                f"-DCMAKE_BUILD_TYPE={config}", *definitions]
+            return build, ""
+        args = [CMAKE, "-S", source, "-B", build, "-G", GENERATOR, *definitions]
+        if config:
+            args.append(f"-DCMAKE_BUILD_TYPE={config}")
         if WINDOWS:
             # The toolchain confines package searches to its own tree, so
             # the package is named by its folder.
@@ -141,8 +145,7 @@ class ArchiveTest(unittest.TestCase):
         if MAKE_PROGRAM:
             args.append(f"-DCMAKE_MAKE_PROGRAM={MAKE_PROGRAM}")
         run(args)
-        run([CMAKE, "--build", build, "-j", "2"])
-        return build
+        return build, run([CMAKE, "--build", build, "-v", "-j", "2"])
 
     def pkg_config_build(self, folder, program):
         """The command lines of the guides, with PKG_CONFIG_PATH naming the
@@ -218,8 +221,8 @@ class ArchiveTest(unittest.TestCase):
                 if way == "pkg-config":
                     path = self.pkg_config_build(folder, program)
                 else:
-                    build = self.cmake_build(os.path.join(CONSUMER_SOURCE, folder),
-                                             f"{folder or 'c'}-{way}-{how}", *definitions)
+                    build, _ = self.cmake_build(os.path.join(CONSUMER_SOURCE, folder),
+                                                f"{folder or 'c'}-{way}-{how}", *definitions)
                     path = os.path.join(build, program + (".exe" if WINDOWS else ""))
                 status, out, err = self.run_program(path, how, prompt="number?")
                 if how == "console":
@@ -230,12 +233,20 @@ class ArchiveTest(unittest.TestCase):
                 self.assertEqual(status, EXIT_STATUS)
 
     def test_starter_projects(self):
+        # With no build type given, a starter builds in Debug.
         for name in templates():
-            for config in ("Debug", "Release"):
+            for config, built_as in ((None, "Debug"), ("Release", "Release")):
                 with self.subTest(template=name, config=config):
+                    assembler = ("llvm-ml", LLVM_ML) if name == "masm" else ("nasm", NASM)
+                    if not assembler[1]:
+                        self.skipTest(skips.missing(assembler[0],
+                                                    f"the starter {name} is not built"))
                     source = os.path.join(TREE, "share", "console", "templates", name)
-                    build = self.cmake_build(source, f"template-{name}-{config}",
-                                             config=config)
+                    build, commands = self.cmake_build(source, f"template-{name}-{config}",
+                                                       config=config)
+                    # The link line names the library of that build type only.
+                    self.assertEqual(linked_libraries(commands), {TEMPLATE_LIBRARY[built_as]},
+                                     commands)
                     programs = [os.path.join(build, entry) for entry in os.listdir(build)
                                 if (entry.endswith(".exe") if WINDOWS else
                                     os.access(os.path.join(build, entry), os.X_OK) and

@@ -125,6 +125,14 @@ def link_clash(output, name):
     return re.search(rf"(multiple definition of|duplicate symbol:) [`'\"]?{name}\b", output)
 
 
+def linked_libraries(commands):
+    """The libraries of the console library that build commands link: by
+    file (libconsole.a, console_checked.lib) or by -l."""
+    found = re.finditer(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b"
+                        r"|(?<!\S)-l(console(?:_checked)?)\b", commands)
+    return {match.group(1) or match.group(2) for match in found}
+
+
 def run(args, **kwargs):
     """Runs a command, failing the test with its output when it fails."""
     result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs)
@@ -193,8 +201,7 @@ class Workspace(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
         commands = run([CMAKE, "--build", build, "-v", "-j", "2"])
         # The link line names the library of this configuration, and only it.
-        libraries = set(re.findall(r"\b(?:lib)?(console(?:_checked)?)\.(?:a|lib)\b", commands))
-        self.assertEqual(libraries, {TEMPLATE_LIBRARY[build_type]}, commands)
+        self.assertEqual(linked_libraries(commands), {TEMPLATE_LIBRARY[build_type]}, commands)
         return build
 
     def pkg_config(self, *args, package="console"):

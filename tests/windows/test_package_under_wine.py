@@ -33,11 +33,15 @@ COMMON_FILES = DOC_FILES | {
     "lib/cmake/console/consoleConfigVersion.cmake",
     "lib/cmake/console/consoleTargets.cmake",
 }
-# The starter project of this toolchain's assembler (share/console/templates).
+# The starter projects of this toolchain's assemblers
+# (share/console/templates), each with a build.bat; the top folder's
+# README.txt.
 TEMPLATE = "masm" if MSVC_TOOLS else "nasm-windows"
-TEMPLATE_SOURCE = "hello.asm" if MSVC_TOOLS else "hello.nasm"
-COMMON_FILES |= {f"share/console/templates/{TEMPLATE}/{name}"
-                 for name in ("CMakeLists.txt", TEMPLATE_SOURCE, "README.md")}
+TEMPLATE_FILES = {"nasm-windows": ("hello.nasm",), "masm": ("hello.asm", "hello.vcxproj")}
+COMMON_FILES |= {"README.txt"} | {
+    f"share/console/templates/{template}/{name}"
+    for template in (("masm", "nasm-windows") if MSVC_TOOLS else ("nasm-windows",))
+    for name in ("CMakeLists.txt", "README.md", "build.bat", *TEMPLATE_FILES[template])}
 if MSVC_TOOLS:
     INSTALLED_FILES = COMMON_FILES | {"lib/console.lib", "lib/console_streams.lib",
                                       "lib/console_checked.lib", "lib/console_checked_streams.lib"}
