@@ -128,6 +128,9 @@ if(TARGET console_checked)
   if(TARGET console_checked_streams)
     list(APPEND checked_targets console_checked_streams)
   endif()
+  if(TARGET console_ms_abi_checked)
+    list(APPEND checked_targets console_ms_abi_checked)
+  endif()
   install(TARGETS ${checked_targets} EXPORT consoleTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   if(WIN32)
@@ -138,7 +141,11 @@ if(TARGET console_checked)
     set(CONSOLE_CHECKED_STREAMS_PC_LIBS "${CONSOLE_CHECKED_PC_LIBS}")
   endif()
   if(NOT CONSOLE_MSVC_FRONT_END)
-    foreach(pc IN ITEMS console-checked console-checked-streams)
+    set(checked_pc_files console-checked console-checked-streams)
+    if(TARGET console_ms_abi_checked)
+      list(APPEND checked_pc_files console-ms-abi-checked)
+    endif()
+    foreach(pc IN LISTS checked_pc_files)
       configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
       install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
     endforeach()
@@ -154,4 +161,24 @@ if(TARGET console_checked)
   endif()
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/${template}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/console/templates)
+endif()
+
+# ---- console-run -----------------------------------------------------------
+# One command from a source file in assembly to a running program, and the
+# grading mode (tools/): bin/console-run, a launcher that finds the tree
+# relative to its own place, and its Python modules in share/console/tools,
+# which it puts first on its module path (a module installed beside them
+# can be imported from there). Installed where the checked library and the
+# routine that calls a System V entry as a procedure are built.
+if(TARGET console_checked AND CONSOLE_CALLED_ENTRY_LINK_OPTIONS AND NOT CONSOLE_SANITIZE)
+  set(CONSOLE_RUN_TOOLS_DIR ${CMAKE_INSTALL_DATADIR}/console/tools)
+  file(RELATIVE_PATH CONSOLE_RUN_UP "/root/${CMAKE_INSTALL_BINDIR}" "/root")
+  list(JOIN CONSOLE_CALLED_ENTRY_LINK_OPTIONS " " CONSOLE_RUN_CALLED_ENTRY_OPTIONS)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/console-run.in ${PROJECT_BINARY_DIR}/console-run @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/console-run DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/console_run.py
+                ${PROJECT_SOURCE_DIR}/tools/console_build.py
+                ${PROJECT_SOURCE_DIR}/tools/console_grade.py
+                ${PROJECT_SOURCE_DIR}/tools/console_junit.py
+    DESTINATION ${CONSOLE_RUN_TOOLS_DIR})
 endif()
