@@ -181,4 +181,5 @@ if(TARGET console_checked AND CONSOLE_CALLED_ENTRY_LINK_OPTIONS AND NOT CONSOLE_
                 ${PROJECT_SOURCE_DIR}/tools/console_grade.py
                 ${PROJECT_SOURCE_DIR}/tools/console_junit.py
     DESTINATION ${CONSOLE_RUN_TOOLS_DIR})
+  set(CONSOLE_RUN_INSTALLED ON)
 endif()

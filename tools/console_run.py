@@ -108,7 +108,8 @@ def run(layout, args):
     source = args.sources[0]
     work = tempfile.mkdtemp(prefix="console-run-")
     try:
-        program = args.output or os.path.join(work, os.path.splitext(os.path.basename(source))[0])
+        program = os.path.abspath(args.output or os.path.join(
+            work, os.path.splitext(os.path.basename(source))[0]))
         try:
             build(layout, args, source, program, work)
             command = [program]
