@@ -92,10 +92,19 @@ MS_ABI_FILES = {
     "lib/libconsole_ms_abi.a",
     "lib/libconsole_platform_ms_abi.a",
     "lib/pkgconfig/console-ms-abi.pc",
+    "lib/libconsole_ms_abi_checked.a",
+    "lib/pkgconfig/console-ms-abi-checked.pc",
     "lib/cmake/console/ConsoleMsAbiProgram.cmake",
 }
 if MS_ABI:
     INSTALLED_FILES |= MS_ABI_FILES
+# console-run: the launcher and its modules.
+CONSOLE_RUN = os.environ.get("CONSOLE_RUN") == "ON"
+CONSOLE_RUN_FILES = {"bin/console-run"} | {
+    f"share/console/tools/{module}.py"
+    for module in ("console_run", "console_build", "console_grade", "console_junit")}
+if CONSOLE_RUN:
+    INSTALLED_FILES |= CONSOLE_RUN_FILES
 
 # The starter templates (share/console/templates): what each shows for the
 # typed name, and the library a build type links.
@@ -269,7 +278,8 @@ class PackageFilesTest(Workspace):
                     ("console::console", "STATIC"), ("console::platform", "STATIC"),
                     ("console::platform_headers", "INTERFACE"), ("console::streams", "INTERFACE")]
         if MS_ABI:
-            expected += [("console::ms_abi", "STATIC"), ("console::platform_ms_abi", "STATIC")]
+            expected += [("console::ms_abi", "STATIC"), ("console::platform_ms_abi", "STATIC"),
+                         ("console::ms_abi_checked", "STATIC")]
         self.assertEqual(sorted(created), sorted(expected))
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
@@ -421,15 +431,16 @@ class MsAbiTest(Workspace):
     with console_ms_abi_program() through find_package
     (tests/consumer/ms_abi)."""
 
-    def link(self, objects, program, entry):
+    def link(self, objects, program, entry, package="console-ms-abi"):
         """The documented link line; returns the CompletedProcess."""
         return subprocess.run([CC, "-o", program, objects, f"-Wl,--defsym=console_entry={entry}",
-                               *self.pkg_config("--libs", package="console-ms-abi")],
+                               *self.pkg_config("--libs", package=package)],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def test_lucky_by_each_route_shows_on_pipes_what_the_windows_build_shows(self):
         # The same run and bytes as the Windows build's under Wine
-        # (tests/windows/test_examples_under_wine.py).
+        # (tests/windows/test_examples_under_wine.py), with the plain
+        # library and with the checked one.
         from expected import LUCKY_PIPED_ENTRIES, LUCKY_PIPED_NAME, LUCKY_PIPED_TYPED, lucky
         include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
         for route, assemble, source in MS_ABI_ROUTES:
@@ -439,12 +450,13 @@ class MsAbiTest(Workspace):
                 objects = os.path.join(self.root, "lucky.o")
                 program = os.path.join(self.root, "lucky")
                 run(assemble(os.path.join(EXAMPLES, source), include, objects))
-                linked = self.link(objects, program, "LuckyEntry")
-                self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
-                # GNU ld warns of an executable stack for an object with no note.
-                self.assertEqual(linked.stdout, b"")
-                self.check_program(program, None, LUCKY_PIPED_TYPED,
-                                   lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
+                for package in ("console-ms-abi", "console-ms-abi-checked"):
+                    linked = self.link(objects, program, "LuckyEntry", package)
+                    self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
+                    # GNU ld warns of an executable stack for an object with no note.
+                    self.assertEqual(linked.stdout, b"")
+                    self.check_program(program, None, LUCKY_PIPED_TYPED,
+                                       lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
 
     @skips.needs(NASM, "nasm", "the program is not built")
     def test_a_service_of_windows_other_than_the_seven_fails_to_link_naming_it(self):
