@@ -80,7 +80,7 @@ class ExamplesTest(Workspace):
 
     def test_on_pipes_as_the_documented_builds(self):
         for args, built in self.routes():
-            with self.subTest(args=args[:-1]):
+            with self.subTest(args=[*args[:-1], os.path.basename(args[-1])]):
                 expected = run_piped([built], LUCKY_TYPED)
                 got = self.console_run(*args, typed=LUCKY_TYPED)
                 self.assertEqual(got.stdout, expected.stdout)
@@ -97,7 +97,7 @@ class ExamplesTest(Workspace):
             return term.finish(60), term.screen()
 
         for args, built in self.routes():
-            with self.subTest(args=args[:-1]):
+            with self.subTest(args=[*args[:-1], os.path.basename(args[-1])]):
                 self.assertEqual(session([RUN, *args]), session([built]))
 
 
