@@ -7,10 +7,12 @@ Each run has a time limit, a cap on its output and a limit on its memory.
 These keep one broken program from holding up or filling a grading run;
 they are no security sandbox (docs/assembly.md, "Grading")."""
 import dataclasses
+import functools
 import os
 import re
 import resource
 import selectors
+import shutil
 import signal
 import subprocess
 import time
@@ -80,15 +82,26 @@ def find_cases(folder):
     return cases
 
 
-def _limit(limits):
-    """For the child, before the program starts: its memory, no core
-    file, and processor time as a second bound on a loop."""
+@functools.cache
+def _prlimit():
+    return shutil.which("prlimit")
+
+
+def _limited(program, limits):
+    """The command and the function to run in the child (or None) that
+    start `program` with its memory limited and no core file. util-linux's
+    prlimit sets the limits and runs the program in its place; a function
+    run in the child would make Python fork where it otherwise need not,
+    which took three times as long a case (docs/performance.md). It is
+    the way where there is no prlimit."""
+    prlimit = _prlimit()
+    if prlimit:
+        return [prlimit, f"--as={limits.memory_bytes}", "--core=0", "--", program], None
+
     def apply():
         resource.setrlimit(resource.RLIMIT_AS, (limits.memory_bytes, limits.memory_bytes))
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-        seconds = int(limits.seconds) + 2
-        resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds))
-    return apply
+    return [program], apply
 
 
 @dataclasses.dataclass
@@ -105,10 +118,11 @@ def run_case(program, case, limits, environment=None):
     it ends or a limit ends it."""
     run = Run()
     began = time.monotonic()
+    command, in_child = _limited(program, limits)
     with open(case.input, "rb") as given:
-        proc = subprocess.Popen([program], stdin=given, stdout=subprocess.PIPE,
+        proc = subprocess.Popen(command, stdin=given, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True,
-                                preexec_fn=_limit(limits), env=environment)
+                                preexec_fn=in_child, env=environment)
     deadline = began + limits.seconds
     kept = {proc.stdout: [], proc.stderr: []}
     sizes = {proc.stdout: 0, proc.stderr: 0}

@@ -136,11 +136,14 @@ GRADED = [
      r"wrote more than 100000 bytes"),
     ("crashes", program("        xor     eax, eax\n        mov     [rax], eax\n"), "crash",
      r"ended by SIGSEGV"),
+    # 1 GiB of data, over the memory limit: it cannot even start.
+    ("too_big", program("        xor     eax, eax\n        pop     rbx\n        ret\n",
+                        "section .bss\nbig resb 1 << 30"), "crash", r"ended by SIGSEGV"),
     ("is_stopped", program("        push    rbx\n        call    PutNewline\n"), "checked stop",
      r"^PutNewline: the stack is 8 bytes off a multiple of 16 at the call"),
 ]
 CASES = {"twice": (b"21\n", b"+42\r\n", b"0\n")}
-LIMITS = ["--timeout", "1", "--output-limit", "100000"]
+LIMITS = ["--timeout", "1", "--output-limit", "100000", "--memory-limit", "256"]
 
 
 @needs_nasm
