@@ -14,7 +14,8 @@ reads an integer and writes twice it, and times, in turns, each round:
   does;
 - run: console-run prog.nasm on one input;
 - by hand: nasm, cc with the same options and the program on that input;
-- help: console-run --help, Python and the tool's modules alone.
+- help: console-run --help, Python and the tool's modules alone;
+- python: the system's Python started as the launcher starts it, alone.
 
 A figure is the median wall time of its rounds. Nothing is asserted."""
 import argparse
@@ -109,8 +110,11 @@ def main():
         def help_only():
             subprocess.run([run, "--help"], check=True, stdout=subprocess.DEVNULL)
 
+        def python_only():
+            subprocess.run(["/usr/bin/python3", "-I", "-S", "-c", "pass"], check=True)
+
         measured = {"grade": grade, "cases": own_runs, "run": one_run, "by hand": by_hand,
-                    "help": help_only}
+                    "help": help_only, "python": python_only}
         times = {name: [] for name in measured}
         for _ in range(args.rounds):
             for name, action in measured.items():
@@ -127,6 +131,8 @@ def main():
         print(f"| console-run prog.nasm, one input | {median['run'] * 1000:.0f} ms |")
         print(f"| nasm, cc and the program by hand | {median['by hand'] * 1000:.0f} ms |")
         print(f"| console-run --help (Python, the modules) | {median['help'] * 1000:.0f} ms |")
+        print(f"| python3 -I -S -c pass (as the launcher starts it) | "
+              f"{median['python'] * 1000:.0f} ms |")
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return 0
