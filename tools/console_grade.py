@@ -6,7 +6,7 @@ each is present).
 Each run has a time limit, a cap on its output and a limit on its memory.
 These keep one broken program from holding up or filling a grading run;
 they are no security sandbox (docs/assembly.md, "Grading")."""
-import dataclasses
+import collections
 import functools
 import os
 import re
@@ -32,28 +32,17 @@ NO_EXPECTATION = "nothing to compare"
 ERROR_KEPT = 1 << 16
 
 
-@dataclasses.dataclass
-class Limits:
-    seconds: float = 5.0
-    output_bytes: int = 1 << 20
-    memory_bytes: int = 512 << 20
+# The limits of each case's run. (Plain classes: the dataclasses module
+# alone took a third of console-run's start-up.)
+Limits = collections.namedtuple("Limits", "seconds output_bytes memory_bytes",
+                                defaults=(5.0, 1 << 20, 512 << 20))
+# A case: its name, the path of its input, the output and the status
+# expected (None where not given).
+Case = collections.namedtuple("Case", "name input output status", defaults=(None, None))
 
 
-@dataclasses.dataclass
-class Case:
-    name: str
-    input: str
-    output: bytes = None
-    status: int = None
-
-
-@dataclasses.dataclass
-class Verdict:
-    case: str
-    kind: str
-    detail: str = ""
-    seconds: float = 0.0
-
+class Verdict(collections.namedtuple("Verdict", "case kind detail seconds",
+                                     defaults=("", 0.0))):
     @property
     def passed(self):
         return self.kind == PASSED
@@ -67,18 +56,18 @@ def find_cases(folder):
         name, extension = os.path.splitext(entry)
         if extension != ".in":
             continue
-        case = Case(name, os.path.join(folder, entry))
         base = os.path.join(folder, name)
+        output = status = None
         if os.path.exists(base + ".out"):
             with open(base + ".out", "rb") as file:
-                case.output = file.read()
+                output = file.read()
         if os.path.exists(base + ".status"):
             with open(base + ".status") as file:
                 text = file.read().strip()
             if not re.fullmatch(r"-?\d+", text):
                 raise ValueError(f"{base}.status: {text!r} is no exit status")
-            case.status = int(text) & 0xFF
-        cases.append(case)
+            status = int(text) & 0xFF
+        cases.append(Case(name, os.path.join(folder, entry), output, status))
     return cases
 
 
@@ -104,13 +93,15 @@ def _limited(program, limits):
     return [program], apply
 
 
-@dataclasses.dataclass
 class Run:
-    status: int = None          # exit status, or minus the signal's number
-    output: bytes = b""
-    errors: bytes = b""
-    stopped: str = ""           # TIME_LIMIT or OUTPUT_LIMIT when this ended it
-    seconds: float = 0.0
+    """What a case's run came to."""
+
+    def __init__(self):
+        self.status = None      # exit status, or minus the signal's number
+        self.output = b""
+        self.errors = b""
+        self.stopped = ""       # TIME_LIMIT or OUTPUT_LIMIT when this ended it
+        self.seconds = 0.0
 
 
 def run_case(program, case, limits, environment=None):
