@@ -27,6 +27,7 @@ import console_junit
 Layout = collections.namedtuple("Layout", "prefix include pkgconfig called_entry_options")
 
 BUILD_FAILED = 2
+DEFAULT_LIMITS = console_grade.Limits()
 
 
 def arguments(argv):
@@ -56,12 +57,12 @@ def arguments(argv):
     grading.add_argument("--lines", action="store_true",
                          help="compare line by line: CR LF and LF alike, blanks at the ends "
                               "of lines and empty lines at the end ignored")
-    grading.add_argument("--timeout", type=float, default=console_grade.Limits.seconds,
+    grading.add_argument("--timeout", type=float, default=DEFAULT_LIMITS.seconds,
                          metavar="SECONDS", help="time limit of a case (default: %(default)g)")
-    grading.add_argument("--output-limit", type=int, default=console_grade.Limits.output_bytes,
+    grading.add_argument("--output-limit", type=int, default=DEFAULT_LIMITS.output_bytes,
                          metavar="BYTES", help="most output of a case (default: %(default)d)")
     grading.add_argument("--memory-limit", type=int,
-                         default=console_grade.Limits.memory_bytes >> 20, metavar="MIB",
+                         default=DEFAULT_LIMITS.memory_bytes >> 20, metavar="MIB",
                          help="address space of a case in MiB (default: %(default)d)")
     grading.add_argument("--junit", metavar="FILE", help="also write the results as JUnit XML")
     args = parser.parse_args(argv)
