@@ -17,23 +17,23 @@ import signal
 import subprocess
 import time
 
-# What a case's run came to, in the order a run is judged: the first that
-# holds is the verdict.
-PASSED = "passed"
+# What a case's run came to, in the order judge() looks: the first that
+# holds is the verdict, and a run that none holds for passed.
 TIME_LIMIT = "time limit"
 OUTPUT_LIMIT = "output limit"
 CRASH = "crash"
 CHECKED_STOP = "checked stop"
+NO_EXPECTATION = "nothing to compare"
 WRONG_STATUS = "wrong status"
 WRONG_OUTPUT = "wrong output"
-NO_EXPECTATION = "nothing to compare"
+PASSED = "passed"
 
 # What a run may write to standard error and still be shown in full.
 ERROR_KEPT = 1 << 16
 
 
-# The limits of each case's run. (Plain classes: the dataclasses module
-# alone took a third of console-run's start-up.)
+# The limits of each case's run. Named tuples, not dataclasses: importing
+# that module took a third of console-run's start-up.
 Limits = collections.namedtuple("Limits", "seconds output_bytes memory_bytes",
                                 defaults=(5.0, 1 << 20, 512 << 20))
 # A case: its name, the path of its input, the output and the status
