@@ -19,9 +19,13 @@ if(NOT WIN32)
 endif()
 
 # console::ms_abi, where it is built: its two archives, console-ms-abi.pc
-# and the CMake function that names a program's entry.
+# and the CMake function that names a program's entry; and its checked
+# library, console::ms_abi_checked, with console-ms-abi-checked.pc.
 if(TARGET console_ms_abi)
   list(APPEND installed_targets console_ms_abi console_platform_ms_abi)
+  if(TARGET console_ms_abi_checked)
+    list(APPEND installed_targets console_ms_abi_checked)
+  endif()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/ConsoleMsAbiProgram.cmake DESTINATION ${CONSOLE_CMAKE_DIR})
 endif()
 
@@ -85,6 +89,11 @@ if(TARGET console_ms_abi)
   list(JOIN CONSOLE_MS_ABI_LINK_OPTIONS " " CONSOLE_MS_ABI_PC_LINK_OPTIONS)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/console-ms-abi.pc.in ${PROJECT_BINARY_DIR}/console-ms-abi.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/console-ms-abi.pc DESTINATION ${pc_dir})
+  if(TARGET console_ms_abi_checked)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/console-ms-abi-checked.pc.in
+      ${PROJECT_BINARY_DIR}/console-ms-abi-checked.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/console-ms-abi-checked.pc DESTINATION ${pc_dir})
+  endif()
 endif()
 
 # A Windows build installs its toolchain file in share/console, for a
@@ -128,9 +137,6 @@ if(TARGET console_checked)
   if(TARGET console_checked_streams)
     list(APPEND checked_targets console_checked_streams)
   endif()
-  if(TARGET console_ms_abi_checked)
-    list(APPEND checked_targets console_ms_abi_checked)
-  endif()
   install(TARGETS ${checked_targets} EXPORT consoleTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   if(WIN32)
@@ -141,11 +147,7 @@ if(TARGET console_checked)
     set(CONSOLE_CHECKED_STREAMS_PC_LIBS "${CONSOLE_CHECKED_PC_LIBS}")
   endif()
   if(NOT CONSOLE_MSVC_FRONT_END)
-    set(checked_pc_files console-checked console-checked-streams)
-    if(TARGET console_ms_abi_checked)
-      list(APPEND checked_pc_files console-ms-abi-checked)
-    endif()
-    foreach(pc IN LISTS checked_pc_files)
+    foreach(pc IN ITEMS console-checked console-checked-streams)
       configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
       install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${pc_dir})
     endforeach()

@@ -81,6 +81,8 @@ TEST(KeyDecoder, ReadsEachSequenceWholeAndKnowsTheEditingKeys) {
         {"SGR mouse report", "a\x1b[<0;12;5Mb", "a" + unknown + "b"},
         {"ESC ESC: Alt with a cursor key", "a\x1b\x1b[Ab", "a" + unknown + "b"},
         {"Alt with a letter", "\x1bxy", unknown + "y"},
+        {"the terminal's answer to where its cursor is", "a\x1b[12;40Rb",
+         "a" + K(Key::CursorReport) + "b"},
         {"a lone Esc, told by the pause after it", "a\x1b.b", "a" + K(Key::Esc) + "b"},
         {"Esc twice, then a pause", "\x1b\x1b.", K(Key::Esc)},
         {"Esc, then Enter", "\x1b\r", K(Key::Esc) + "\r"},

@@ -1,8 +1,10 @@
 /* windows.h for a build with no Windows SDK (cmake/clang-cl-x86_64.cmake):
  * the seven KERNEL32 services that the console library and its programs
  * call, the three file services that the stream services
- * (console::streams) add, and the two the checked library adds, with the types and constants they
- * use, as the SDK declares them. A build with the SDK takes the SDK's windows.h instead. */
+ * (console::streams) add, and those the checked library adds (memory,
+ * environment, and its program's file for labels), with the types and
+ * constants they use, as the SDK declares them. A build with the SDK takes the SDK's windows.h
+ * instead. */
 #ifndef CONSOLE_NO_SDK_WINDOWS_H
 #define CONSOLE_NO_SDK_WINDOWS_H
 
@@ -94,6 +96,29 @@ __declspec(dllimport) SIZE_T WINAPI
     VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength);
 __declspec(dllimport) DWORD WINAPI
     GetEnvironmentVariableA(const char *lpName, char *lpBuffer, DWORD nSize);
+__declspec(dllimport) BOOL WINAPI
+    VirtualProtect(LPVOID lpAddress, SIZE_T dwSize, DWORD flNewProtect, LPDWORD lpflOldProtect);
+
+typedef long LONG;
+typedef LONG *PLONG;
+typedef HANDLE HMODULE;
+#define GENERIC_READ 0x80000000UL
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define OPEN_EXISTING 3
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_BEGIN 0
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+
+__declspec(dllimport) HANDLE WINAPI
+    CreateFileA(const char *lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                void *lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                HANDLE hTemplateFile);
+__declspec(dllimport) BOOL WINAPI CloseHandle(HANDLE hObject);
+__declspec(dllimport) DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove,
+                                                  PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
+__declspec(dllimport) DWORD WINAPI
+    GetModuleFileNameA(HMODULE hModule, char *lpFilename, DWORD nSize);
 
 #ifdef __cplusplus
 }

@@ -13,7 +13,7 @@
 #include "procedures.h"
 
 extern "C" {
-#define CONSOLE_UNCHECKED(name, result, first, second) void console_unchecked_##name();
+#define CONSOLE_UNCHECKED(name, result, first, second, console) void console_unchecked_##name();
 CONSOLE_OPERATIONS(CONSOLE_UNCHECKED)
 #undef CONSOLE_UNCHECKED
 }
@@ -24,34 +24,38 @@ const uint64_t pattern = CONSOLE_CHECKED_PATTERN;
 
 namespace {
 
-#define CONSOLE_PROCEDURE(name, result, first, second)                                             \
+#define CONSOLE_PROCEDURE(name, result, first, second, console)                                    \
     {reinterpret_cast<const void *>(&name),                                                        \
      reinterpret_cast<const void *>(&console_unchecked_##name),                                    \
      #name,                                                                                        \
      kind_##result,                                                                                \
      kind_##first,                                                                                 \
-     kind_##second},
+     kind_##second,                                                                                \
+     console_##console},
 const Procedure operations[] = {CONSOLE_OPERATIONS(CONSOLE_PROCEDURE)};
 #undef CONSOLE_PROCEDURE
 
-const Procedure exitProcedure = {reinterpret_cast<const void *>(&ExitProcess),
+const Procedure exitProcedure = {reinterpret_cast<const void *>(&console_checked_ExitProcess),
                                  nullptr,
                                  "ExitProcess",
                                  kind_VOID,
                                  kind_STATUS,
-                                 kind_NONE};
+                                 kind_NONE,
+                                 console_NONE};
 const Procedure dumpRegisters = {reinterpret_cast<const void *>(&console_checked_DumpRegisters),
                                  nullptr,
                                  "DumpRegisters",
                                  kind_VOID,
                                  kind_NONE,
-                                 kind_NONE};
+                                 kind_NONE,
+                                 console_NONE};
 const Procedure dumpMemory = {reinterpret_cast<const void *>(&console_checked_DumpMemory),
                               nullptr,
                               "DumpMemory",
                               kind_VOID,
                               kind_ADDRESS,
-                              kind_COUNT};
+                              kind_COUNT,
+                              console_NONE};
 
 const Procedure &Find(const void *entry) {
     for (const Procedure &candidate : operations)
@@ -136,11 +140,12 @@ Line &Start(Line &line, const Procedure &procedure) {
     return line;
 }
 
-[[noreturn]] void Stop(Line &line, const CallFrame &frame) {
+[[noreturn]] void Stop(Line &line, const CallFrame &frame,
+                       uint32_t status = CONSOLE_CHECK_FAILED_STATUS) {
     line.Add("; called from ");
     line.AddPlace(frame.returnAddress);
     line.Write();
-    End(CONSOLE_CHECK_FAILED_STATUS);
+    End(status);
 }
 
 // What an address argument of each kind is, in a report.
@@ -399,6 +404,32 @@ void CheckArguments(const Procedure &procedure, const CallFrame &frame) {
     }
 }
 
+// With the console services a call that writes to standard output when it
+// is a file or a pipe writes nothing, and one that reads gets nothing: the
+// program would end as if it had worked. Asked once a handle has served.
+void CheckConsole(const Procedure &procedure, const CallFrame &frame) {
+    static bool outputServes, inputServes;
+    const bool output = procedure.console == console_OUTPUT || procedure.console == console_BOTH;
+    // GetLine with a capacity of 0 does not touch the console.
+    const bool input = (procedure.console == console_INPUT && Argument(frame, 0) != 0) ||
+                       procedure.console == console_BOTH;
+    const bool checks[2] = {output && !outputServes, input && !inputServes};
+    for (int which = 0; which < 2; ++which) {
+        if (!checks[which])
+            continue;
+        if (!ConsoleServes(which == 0)) {
+            Line line;
+            Start(line, procedure).Add(which == 0 ? "standard output" : "standard input");
+            line.Add(" is not a console but a file or a pipe, which the console services cannot ");
+            line.Add(which == 0 ? "write" : "read");
+            line.Add("; link the stream services' build (console_checked_streams, "
+                     "console::checked_streams) to use files and pipes");
+            Stop(line, frame, CONSOLE_NO_CONSOLE_STATUS);
+        }
+        (which == 0 ? outputServes : inputServes) = true;
+    }
+}
+
 // The caller's 32 bytes of shadow space, filled with the pattern, so that
 // a caller who reserved none sees its data change at the first call.
 void FillShadowSpace(const CallFrame &frame) {
@@ -413,6 +444,7 @@ void FillShadowSpace(const CallFrame &frame) {
 using namespace console_checked;
 
 extern "C" const void *console_checked_enter(CallFrame *frame) {
+    CheckExitFromNowOn();
     const Procedure &procedure = Find(frame->entry);
     if (&procedure == &dumpRegisters) {
         ShowRegisters(*frame);
@@ -429,6 +461,7 @@ extern "C" const void *console_checked_enter(CallFrame *frame) {
         return ExitBehindCheck();
     }
     CheckArguments(procedure, *frame);
+    CheckConsole(procedure, *frame);
     if (console_checked_convention.microsoft)
         FillShadowSpace(*frame);
     return procedure.target;

@@ -30,11 +30,21 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset);
 // a platform where LabelOf finds none: written after the address.
 extern const char labelHint[];
 
+// Whether standard output (or input) is a handle the library's console
+// services can serve: on Windows a console, or, in a build over the
+// stream services, a pipe or a file as well; the stand-in serves any.
+bool ConsoleServes(bool output);
+
 // Whether the environment variable CONSOLE_TRACE is "1".
 bool TraceAsked();
 
+// Puts the check of ExitProcess in front of the program's calls of it,
+// where the linker has not (Windows: in the program's import of it, at the
+// first call of the checked library). Called at every checked call.
+void CheckExitFromNowOn();
+
 // The ExitProcess that the checked one calls once its checks have passed,
-// in the program's convention; null where ExitProcess is not checked.
+// in the program's convention.
 const void *ExitBehindCheck();
 
 } // namespace console_checked

@@ -243,6 +243,14 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset) {
 
 const char labelHint[] = "in gdb: info symbol ";
 
+// The linker gives the program's calls of ExitProcess to the checked one.
+void CheckExitFromNowOn() {}
+
+// Standard input and output play the console whatever they are.
+bool ConsoleServes(bool) {
+    return true;
+}
+
 bool TraceAsked() {
     const char *value = getenv("CONSOLE_TRACE");
     return value != nullptr && value[0] == '1' && value[1] == '\0';

@@ -76,10 +76,13 @@ void Line::AddQuoted(const char *text, uint64_t count, uint64_t limit) {
 void Line::AddPlace(uint64_t returnAddress) {
     char label[96];
     uint64_t offset = 0;
-    if (LabelOf(returnAddress, label, sizeof label, &offset)) {
+    // The label of the call instruction, which ends where the return
+    // address starts: a call that ends a procedure is its own, not the
+    // next label's.
+    if (LabelOf(returnAddress - 1, label, sizeof label, &offset)) {
         Add(label);
         Add("+");
-        AddShortHex(offset);
+        AddShortHex(offset + 1);
         Add(" (");
         AddHex64(returnAddress);
         Add(")");

@@ -7,7 +7,7 @@
  * console.h and of the include files for assembly, and the archive and
  * test checks. A new operation starts here.
  *
- *   X(name, result, first, second)
+ *   X(name, result, first, second, console)
  *
  * `result` is what the operation gives back, `first` and `second` what its
  * two arguments are (NONE where it takes fewer), as the checked library
@@ -31,25 +31,28 @@
  *   RESULT   Signed64Result: the value and the error flag; in the
  *            Microsoft x64 convention written through an address that the
  *            caller passes in RCX, ahead of the arguments
+ * `console` is what it does with the console: NONE, OUTPUT (writes to
+ * standard output), INPUT (reads standard input), or BOTH (reads, and
+ * writes its messages).
  * Each operation starts a line of its own (the build reads the names). */
 #ifndef CONSOLE_OPERATIONS_H
 #define CONSOLE_OPERATIONS_H
 
 #define CONSOLE_OPERATIONS(X)                                                                      \
-    X(PutText, VOID, TEXT, NONE)                                                                   \
-    X(PutNewline, VOID, NONE, NONE)                                                                \
-    X(PutSigned64, VOID, SIGNED, NONE)                                                             \
-    X(PutHexSized, VOID, HEX, SIZE)                                                                \
-    X(PutHex32, VOID, HEX, NONE)                                                                   \
-    X(PutHex64, VOID, HEX, NONE)                                                                   \
-    X(GetLine, COUNT, CAPACITY, BUFFER)                                                            \
-    X(GetSigned64, RESULT, NONE, NONE)                                                             \
-    X(TextLength, COUNT, TEXT, NONE)                                                               \
-    X(TextCopy, VOID, SOURCE, TARGET)                                                              \
-    X(TextCompare, ORDER, TEXT, TEXT)                                                              \
-    X(IsDecimalDigit, BOOL, BYTE, NONE)                                                            \
-    X(NextRandom, RANDOM, NONE, NONE)                                                              \
-    X(RandomBelow, BELOW, BOUND, NONE)                                                             \
-    X(SeedFromClock, VOID, NONE, NONE)
+    X(PutText, VOID, TEXT, NONE, OUTPUT)                                                           \
+    X(PutNewline, VOID, NONE, NONE, OUTPUT)                                                        \
+    X(PutSigned64, VOID, SIGNED, NONE, OUTPUT)                                                     \
+    X(PutHexSized, VOID, HEX, SIZE, OUTPUT)                                                        \
+    X(PutHex32, VOID, HEX, NONE, OUTPUT)                                                           \
+    X(PutHex64, VOID, HEX, NONE, OUTPUT)                                                           \
+    X(GetLine, COUNT, CAPACITY, BUFFER, INPUT)                                                     \
+    X(GetSigned64, RESULT, NONE, NONE, BOTH)                                                       \
+    X(TextLength, COUNT, TEXT, NONE, NONE)                                                         \
+    X(TextCopy, VOID, SOURCE, TARGET, NONE)                                                        \
+    X(TextCompare, ORDER, TEXT, TEXT, NONE)                                                        \
+    X(IsDecimalDigit, BOOL, BYTE, NONE, NONE)                                                      \
+    X(NextRandom, RANDOM, NONE, NONE, NONE)                                                        \
+    X(RandomBelow, BELOW, BOUND, NONE, NONE)                                                       \
+    X(SeedFromClock, VOID, NONE, NONE, NONE)
 
 #endif

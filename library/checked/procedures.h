@@ -34,11 +34,15 @@ enum Kind {
     kind_ADDRESS
 };
 
+// What a procedure does with the console (operations.h lists it).
+enum Console { console_NONE, console_OUTPUT, console_INPUT, console_BOTH };
+
 struct Procedure {
     const void *entry;  // the checked entry, under the public name
     const void *target; // the procedure itself
     const char *name;
     Kind result, first, second;
+    Console console;
 };
 
 // The value the registers that carry no result hold after a call.
@@ -62,5 +66,8 @@ void ShowMemory(const CallFrame &frame);
 [[noreturn]] void End(uint32_t status);
 
 } // namespace console_checked
+
+// The entry that checks a call of ExitProcess (entries.inc).
+extern "C" void console_checked_ExitProcess();
 
 #endif

@@ -184,6 +184,14 @@ CONSOLE_CALL void SeedFromClock(void);
  * library"). */
 #define CONSOLE_CHECK_FAILED_STATUS 64
 
+/* The status with which the checked library for the console services ends
+ * a process on Windows when standard output, which a call writes, or
+ * standard input, which it reads, is a file or a pipe, where those services
+ * do nothing: one line on standard error names the stream services'
+ * build, and where standard error is redirected as well the status alone
+ * tells. */
+#define CONSOLE_NO_CONSOLE_STATUS 65
+
 /* What the checked library leaves, after each call, in the registers that
  * the calling convention lets a procedure change and that carry no result,
  * and in a Windows caller's 32 bytes of shadow space: code that counts on

@@ -26,13 +26,13 @@ namespace console_lines {
 const DWORD startMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
 // Source, the layer that reads bytes, gives:
-//   static int64_t Read(unsigned char *to, DWORD count)
+//   static int64_t Read(unsigned char *to, DWORD count, DWORD mode)
 //       1 to `count` bytes, 0 at the end of input, -1 on a failing read;
+//       a terminal is read in input mode `mode` (the line discipline's
+//       choice: the mode the line began in), a stream as it is;
 //   static bool IsTerminal()
 //       true when the input is a terminal, which hands over a line at a
-//       time with its own echo and line editing;
-//   static void UseMode(DWORD mode)
-//       called right before a read of the terminal in `mode` waits.
+//       time with its own echo and line editing.
 template <class Source> class LineDiscipline {
   public:
     // ReadConsoleA on the input this serves, in input mode `mode`: stores
@@ -81,14 +81,13 @@ template <class Source> class LineDiscipline {
         start = 0;
         end = 0;
         if (!Source::IsTerminal()) {
-            const int64_t r = Source::Read(buffer, fillSize);
+            const int64_t r = Source::Read(buffer, fillSize, lineMode);
             end = r > 0 ? static_cast<DWORD>(r) : 0;
             return r;
         }
-        Source::UseMode(lineMode);
         int64_t r;
         do {
-            r = Source::Read(buffer + end, fillSize - end);
+            r = Source::Read(buffer + end, fillSize - end, lineMode);
             if (r > 0)
                 end += static_cast<DWORD>(r);
         } while (r > 0 && buffer[end - 1] != '\n' && end < fillSize);
@@ -194,10 +193,8 @@ template <class Source> class LineDiscipline {
                 endPending = false;
                 return 0;
             }
-            if (Source::IsTerminal()) {
-                Source::UseMode(mode);
-                return Source::Read(out, count);
-            }
+            if (Source::IsTerminal())
+                return Source::Read(out, count, mode);
             const int64_t r = Fill();
             if (r <= 0)
                 return r;

@@ -1,6 +1,7 @@
 // The columns text takes on a terminal (column.h).
 #include "column.h"
 
+#include "editor_limits.h"
 #include "width.h"
 
 namespace console_stand_in {
@@ -59,7 +60,7 @@ void ColumnTracker::Follow(const unsigned char *bytes, DWORD count) {
         } else if (codePoint == '\b') {
             column -= column > 0;
         } else if (codePoint == '\t') {
-            column = (column / 8 + 1) * 8;
+            column = (column / tabWidth + 1) * tabWidth;
         } else if (codePoint >= 0x80 && codePoint < 0xA0) {
             // a C1 control character: no column
         } else {

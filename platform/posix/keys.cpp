@@ -89,6 +89,8 @@ Key DecodeSequence(unsigned char intro, const unsigned char *params, DWORD lengt
         return TildeKey(first);
     if (final == 'c' || final == 'd')
         return Key::Unknown;
+    if (final == 'R' && length > 0 && params[length - 1] != ';' && first > 0 && modifier > 0)
+        return Key::CursorReport;
     // ESC [ A, and with a modifier ESC [ 1 ; 5 A.
     if (length != 0 && first != 1)
         return Key::Unknown;

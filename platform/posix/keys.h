@@ -25,6 +25,12 @@ enum class Key {
     DeleteToEnd,   // Ctrl+End: from the cursor to the end of the line
     F8,
     Esc,
+    // Keys the terminal's settings give (erase, word erase), and the
+    // terminal's answer to where its cursor is (ESC [ row ; column R),
+    // which is no key.
+    Backspace,
+    EraseWord,
+    CursorReport,
 };
 
 // The key a control sequence stands for: ESC `intro` (`[` or `O`), then the

@@ -15,8 +15,8 @@
 // Objects written for Windows hold absolute addresses that a
 // position-independent executable cannot relocate: such a program linked
 // without -no-pie would crash. The routine holds one absolute address
-// itself, of a symbol whose name says so, which makes the linker refuse
-// that link.
+// itself, of a global symbol whose name says so, which makes the linker
+// refuse that link naming it.
 //
 // console_checked_system_v_library_in_a_windows_convention_program is
 // defined by the checked library of the System V convention too, so that a
@@ -41,6 +41,7 @@ console_ms_abi_start:
 
         .section .rodata
         .globl  console_checked_system_v_library_in_a_windows_convention_program
+        .globl  console_ms_abi_programs_link_with_no_pie
 console_checked_system_v_library_in_a_windows_convention_program:
 console_ms_abi_programs_link_with_no_pie:
         .byte   0

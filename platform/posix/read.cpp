@@ -5,6 +5,9 @@
 // otherwise the terminal reads in the settings of the mode, with its own
 // erase keys and, with echo on, its own echo. With line input off the
 // keys with no character give nothing.
+#include "editor_limits.h"
+#include "key_wait.h"
+#include "line_editor.h"
 #include "stand_in.h"
 
 #include <fcntl.h>
@@ -14,8 +17,6 @@
 using namespace console_stand_in;
 
 namespace {
-
-DWORD readMode = startMode; // the mode of the read about to wait
 
 int64_t ReadStream(unsigned char *to, DWORD count) {
     return Retrying(inputStream.fd, POLLIN, [&] { return read(inputStream.fd, to, count); });
@@ -36,12 +37,47 @@ int DrawingDescriptor() {
     return drawing;
 }
 
+// Keys read one by one with line input off: the characters typed, at most
+// `count` of them, as soon as one is there; a key with no character (an
+// arrow, a function key) gives nothing, Esc alone gives its byte. 0 when
+// the terminal ends.
+KeyReader characterKeys;
+
+int64_t ReadCharacters(int input, unsigned char *to, DWORD count) {
+    KeyReader &k = characterKeys;
+    StartKeys(k, input);
+    DWORD n = 0;
+    while (n < count) {
+        unsigned char held = 0;
+        KeyEvent key;
+        if (k.keys.TakeHeld(&held)) {
+            key = k.keys.Feed(held);
+        } else {
+            // The first key is waited for; the rest are taken while they
+            // are there.
+            const int wait = k.keys.InSequence() ? sequenceWaitMs : n == 0 ? -1 : 0;
+            const int c = ReadByte(k, wait);
+            if (c == endOfKeys && !k.keys.InSequence())
+                return n;
+            if (c == noKeyInTime && !k.keys.InSequence())
+                break;
+            key = c < 0 ? k.keys.TimedOut() : k.keys.Feed(static_cast<unsigned char>(c));
+        }
+        if (key.kind == KeyEvent::Character)
+            to[n++] = key.character;
+        else if (key.kind == KeyEvent::Special && key.key == Key::Esc)
+            to[n++] = 0x1B;
+    }
+    return n;
+}
+
 struct StandardInput {
-    static int64_t Read(unsigned char *to, DWORD count) {
+    // A read in input mode `mode`, which the line discipline chose.
+    static int64_t Read(unsigned char *to, DWORD count, DWORD mode) {
         if (!inputStream.isTerminal)
             return ReadStream(to, count);
         static TerminalRead terminal;
-        terminal.mode = readMode;
+        terminal.mode = mode;
         terminal.lineRead = count > 1;
         terminal.canDraw = TerminalCanEdit() && DrawingDescriptor() >= 0;
         if (!BeginTerminalRead(&terminal))
@@ -57,13 +93,13 @@ struct StandardInput {
             ahead.at += static_cast<DWORD>(r);
         } else if (terminal.editing)
             r = EditLine(inputStream.fd, DrawingDescriptor(), to, count, terminal);
-        else if (!(readMode & ENABLE_LINE_INPUT))
+        else if (!(mode & ENABLE_LINE_INPUT))
             r = ReadCharacters(inputStream.fd, to, count);
         else
             r = ReadStream(to, count);
         EndTerminalRead();
         // The echo of Enter starts a new line on the screen.
-        if (!terminal.editing && r > 0 && to[r - 1] == '\n' && (readMode & ENABLE_ECHO_INPUT) &&
+        if (!terminal.editing && r > 0 && to[r - 1] == '\n' && (mode & ENABLE_ECHO_INPUT) &&
             (terminal.found.c_lflag & ECHO))
             SetOutputColumn(0);
         return r;
@@ -71,10 +107,6 @@ struct StandardInput {
 
     static bool IsTerminal() {
         return inputStream.isTerminal;
-    }
-
-    static void UseMode(DWORD mode) {
-        readMode = mode;
     }
 };
 

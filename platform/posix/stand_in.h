@@ -6,9 +6,7 @@
 #include "line_discipline.h"
 
 #include <errno.h>
-#include <signal.h>
 #include <sys/types.h>
-#include <termios.h>
 
 namespace console_stand_in {
 
@@ -37,79 +35,6 @@ extern void (*restoreTerminal)();
 // typed after a prompt starts (write.cpp follows it).
 DWORD OutputColumn();
 void SetOutputColumn(DWORD column);
-
-// Lines typed ahead, read through the terminal's own line editing before
-// a read took the terminal: their bytes, LF included where Enter ended one,
-// of which the first `at` have been taken; what is left is taken by the
-// reads that follow.
-struct TypedAhead {
-    unsigned char bytes[4096];
-    DWORD length;
-    DWORD at;
-    bool read;     // read by this read (possibly nothing: end of input)
-    bool shown;    // the terminal's echo showed them
-    bool cutShort; // a last line with no line break was ended by the end-of-input key
-};
-
-// How a read waits on the terminal.
-struct TerminalRead {
-    // Given: the mode, and whether a line may be edited by the line editor
-    // (line input, room for more than one byte, a descriptor it can draw
-    // on with a terminal that can move its cursor).
-    DWORD mode;
-    bool lineRead;
-    bool canDraw;
-    // Found: the settings as they were, whether the line editor reads the
-    // line and draws it, the line typed ahead, and the keys typed after it
-    // that the terminal's echo may have shown before the read took it.
-    struct termios found;
-    bool editing;
-    bool echo;
-    TypedAhead ahead;
-    DWORD restShown;
-};
-
-// The terminal is the program's between reads. A read that waits on it
-// takes it: first it waits until the process is in the foreground of the
-// terminal, as a read of the terminal itself does; then the settings found
-// are kept and those the read waits with (made from them) applied;
-// EndTerminalRead puts back exactly what was found. False when the read
-// cannot wait on the terminal (started in the background with SIGTTIN
-// ignored or blocked, or with no one to continue it): the read fails.
-// While the terminal is taken, a signal that would end or stop the process
-// puts it back first; after a stop the settings are applied afresh, once
-// the process is in the foreground again.
-bool BeginTerminalRead(TerminalRead *read);
-void EndTerminalRead();
-
-// Waits, as a read of the terminal does, until the process is in the
-// foreground of its terminal `fd` and the terminal is taken again after a
-// stop. False when it cannot be.
-bool WaitForForeground(int fd);
-
-// True once after the process was continued while the terminal was taken:
-// the screen may have changed under a line being edited.
-bool TerminalWasContinued();
-
-// The signals whose default action stops the process.
-void AddStopSignals(sigset_t *set);
-
-// True when the terminal named by TERM can move its cursor (not dumb or
-// unknown), so that a line can be edited on it.
-bool TerminalCanEdit();
-
-// One line typed on the terminal `input`, edited as the console edits it
-// and drawn on `output` (nothing drawn without `echo`), into `to` (at most
-// `count` bytes, count > 1): the line and its LF, a line cut short by the
-// end-of-input key without it, 0 for that key at the start of a line, -1
-// on a failing read. The terminal is taken with editing settings.
-int64_t EditLine(int input, int output, unsigned char *to, DWORD count, TerminalRead &read);
-
-// Keys read one by one with line input off: the characters typed, at most
-// `count` of them, as soon as one is there; a key with no character (an
-// arrow, a function key) gives nothing. 0 when the terminal ends, -1 on a
-// failing read.
-int64_t ReadCharacters(int input, unsigned char *to, DWORD count);
 
 // Waits until `fd` is ready for `events` (poll's flags): a stream that
 // was made non-blocking is waited for like any other. False if it cannot

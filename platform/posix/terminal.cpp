@@ -7,7 +7,7 @@
 // foreground of its terminal again. The signal dispositions are looked at
 // at every read, so that whatever the program did to them between reads
 // holds.
-#include "stand_in.h"
+#include "terminal_read.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -34,8 +34,7 @@ const int endingSignals[] = {
 const int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 struct termios foundSettings; // as they were right before the read
-DWORD takenMode;
-bool takenForEditing;
+const TerminalRead *takenBy;  // the read that took the terminal: its mode
 volatile sig_atomic_t taken;  // the terminal carries the read's settings
 volatile sig_atomic_t retake; // stopped while taken, continued in the background
 volatile sig_atomic_t continued;
@@ -93,7 +92,8 @@ bool InForeground(int fd) {
 // Applies the settings of the taken mode to those found.
 // TCSANOW both ways: whatever was typed ahead stays to be read.
 void Apply() {
-    const struct termios settings = SettingsFor(foundSettings, takenMode, takenForEditing);
+    const struct termios settings =
+        SettingsFor(foundSettings, takenBy->mode & startMode, takenBy->editing);
     takenRaw = !(settings.c_lflag & ICANON);
     if (SameSettings(settings, foundSettings))
         return;
@@ -284,8 +284,7 @@ bool BeginTerminalRead(TerminalRead *read) {
     // without echo it edits anywhere, so that no key's sequence gets in.
     read->editing = read->lineRead && (read->mode & ENABLE_LINE_INPUT) && (!echo || read->canDraw);
     read->echo = read->editing && echo;
-    takenMode = read->mode & startMode; // the three flags a terminal has settings for
-    takenForEditing = read->editing;
+    takenBy = read; // of its mode, the three flags a terminal has settings for
     TypedAhead &ahead = read->ahead;
     if (ahead.at == ahead.length && read->editing && (foundSettings.c_lflag & ICANON)) {
         // A whole line typed ahead went through the terminal's own line

@@ -47,7 +47,7 @@ ConsoleCheck input;
 struct FileInput {
     static HANDLE handle;
 
-    static int64_t Read(unsigned char *to, DWORD count) {
+    static int64_t Read(unsigned char *to, DWORD count, DWORD) {
         DWORD n = 0;
         if (ReadFile(handle, to, count, &n, nullptr))
             return n;
@@ -57,8 +57,6 @@ struct FileInput {
     static bool IsTerminal() {
         return false;
     }
-
-    static void UseMode(DWORD) {}
 };
 
 HANDLE FileInput::handle;

@@ -7,8 +7,9 @@ C headers; every number that the docs, the examples and the include files
 quote for one of those constants is console.h's; the programs and CMake
 projects shown in docs/assembly.md are the consumer projects that the
 package tests build (tests/consumer/nasm, masm), so that what the guide
-shows is what is built and run; and the guide's lines for each procedure
-call it and assemble with the include files."""
+shows is what is built and run; and the guide's lines for each procedure,
+in NASM for both conventions and in MASM, call it with their convention's
+registers and assemble with the include files."""
 import collections
 import ctypes
 import glob
@@ -19,12 +20,12 @@ import subprocess
 import tempfile
 import unittest
 
+import operations
 import skips
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
 INCLUDE = os.path.join(SOURCE_DIR, "library", "include")
 SERVICES_HEADER = os.path.join(SOURCE_DIR, "platform", "include", "console_services.h")
-OPERATIONS = os.path.join(SOURCE_DIR, "library", "checked", "operations.h")
 GUIDE = os.path.join(SOURCE_DIR, "docs", "assembly.md")
 NASM = os.environ.get("NASM") or shutil.which("nasm")
 # Debian names LLVM's MASM assembler with its version (llvm-ml-14); either
@@ -35,10 +36,12 @@ LLVM_ML = os.environ.get("LLVM_ML") or shutil.which("llvm-ml") or next(
      if os.access(found, os.X_OK)), None)
 
 # The frame and data that the guide's lines for each procedure assume: RSP
-# a multiple of 16 with the shadow space and 16 bytes above it, the texts
-# "Hello" and "Help", two buffers of 80 bytes, and a label bad_line.
+# a multiple of 16 (in the Microsoft x64 convention with the shadow space
+# and 16 bytes above it), the texts "Hello" and "Help", two buffers of 80
+# bytes, and a label bad_line.
 NASM_FRAME = """%include "console_nasm.inc"
 default rel
+{note}
 section .data
 message db "Hello", 0
 other db "Help", 0
@@ -48,10 +51,10 @@ target resb 80
 section .text
 global Example
 Example:
-        sub     rsp, 56
-{lines}
+        sub     rsp, {frame}
+{{lines}}
 bad_line:
-        xor     ecx, ecx
+        xor     {status}, {status}
         call    ExitProcess
 """
 MASM_FRAME = """include console_masm.inc
@@ -70,6 +73,26 @@ bad_line:
 Example endp
 end
 """
+MICROSOFT_X64, SYSTEM_V = "Microsoft x64", "System V"
+# The label above each block of an entry's lines: (convention, language of
+# the block, assembler's name, frame, file suffix, object format).
+LINES = {
+    "Microsoft x64, NASM (`-f win64`)":
+        (MICROSOFT_X64, "nasm", "nasm",
+         NASM_FRAME.format(note="", frame=56, status="ecx"), ".nasm", "win64"),
+    "System V, NASM (`-f elf64`)":
+        (SYSTEM_V, "nasm", "nasm",
+         NASM_FRAME.format(note="section .note.GNU-stack noalloc noexec nowrite progbits",
+                           frame=16, status="edi"), ".nasm", "elf64"),
+    "Microsoft x64, MASM": (MICROSOFT_X64, "asm", "llvm-ml", MASM_FRAME, ".asm", None),
+}
+# The argument registers, each with the names of its parts.
+REGISTER_PARTS = {
+    "rcx": ("rcx", "ecx", "cx", "cl"), "rdx": ("rdx", "edx", "dx", "dl"),
+    "rdi": ("rdi", "edi", "di", "dil"), "rsi": ("rsi", "esi", "si", "sil"),
+    "r8": ("r8", "r8d", "r8w", "r8b"), "r9": ("r9", "r9d", "r9w", "r9b"),
+}
+FAMILY = {part: family for family, parts in REGISTER_PARTS.items() for part in parts}
 
 # A function declaration of a C header: a line that starts with its type
 # and ends with the closing parenthesis of its parameters and a semicolon.
@@ -163,8 +186,7 @@ class IncludeFilesTest(unittest.TestCase):
         # the seven services; and in NASM the checked library's dumps (the
         # MASM file declares those in the macros that call them).
         procedures = c_functions(os.path.join(INCLUDE, "console.h"))
-        listed = re.findall(r"^ +X\((\w+),", read(OPERATIONS), re.M)
-        self.assertEqual(procedures, listed)
+        self.assertEqual(procedures, operations.NAMES)
         services = c_functions(SERVICES_HEADER)
         self.assertEqual(len(services), 7, services)
         dumps = c_functions(os.path.join(INCLUDE, "console_checked.h"))
@@ -214,15 +236,30 @@ class GuideTest(unittest.TestCase):
                 self.assertEqual(text, read(os.path.join(SOURCE_DIR, path)))
 
 
+def labelled_blocks(text):
+    """[(label, language, lines)] of the code blocks of `text` that stand
+    under a line "LABEL:" and an empty one."""
+    return re.findall(r"^([^\n]+):\n\n```(\w+)\n(.*?)^```", text, re.S | re.M)
+
+
 class ProcedureEntriesTest(unittest.TestCase):
     """Each entry of the guide's "The procedures" (the fifteen and
-    ExitProcess) has lines for NASM and for MASM that call it and that
-    assemble, in the frame they assume, with the include files."""
+    ExitProcess) has lines for NASM in both conventions and for MASM, each
+    block under its label, that call it, name none of the argument
+    registers that only the other convention uses for it, and assemble, in
+    the frame they assume, with the include files."""
 
     def entries(self):
         text = read(GUIDE)
         section = re.search(r"^## The procedures\n(.*?)^## ", text, re.S | re.M).group(1)
         return re.findall(r"^### (\w+)\n(.*?)(?=^### |\Z)", section, re.S | re.M)
+
+    @staticmethod
+    def argument_registers(body):
+        """{convention: set of register families} of the entry's Arguments row."""
+        row = re.search(r"^\| Arguments \|(.*?)\|(.*?)\|$", body, re.M)
+        return {convention: {FAMILY[name] for name in re.findall(r"\b\w+\b", cell.lower()) if name in FAMILY}
+                for convention, cell in zip((MICROSOFT_X64, SYSTEM_V), row.groups())}
 
     def assemble(self, command, source, suffix):
         with tempfile.TemporaryDirectory() as folder:
@@ -238,24 +275,48 @@ class ProcedureEntriesTest(unittest.TestCase):
         self.assertEqual(sorted(name for name, _ in self.entries()),
                          sorted(procedures + ["ExitProcess"]))
 
-    def test_each_entry_s_lines_call_it_and_assemble(self):
+    def assemble_lines(self, label, lines):
+        """Assembles lines shown under `label` in the frame they assume."""
+        _, _, tool, frame, suffix, form = LINES[label]
+        path = {"nasm": NASM, "llvm-ml": LLVM_ML}[tool]
+        if not path:
+            self.skipTest(skips.missing(tool, "the guide's lines not assembled"))
         include = os.path.join(INCLUDE, "")
-        assemblers = {
-            "nasm": ("nasm", NASM, NASM_FRAME, ".nasm",
-                     lambda src, obj: [NASM, "-f", "win64", f"-I{include}", src, "-o", obj]),
-            "asm": ("llvm-ml", LLVM_ML, MASM_FRAME, ".asm",
-                    lambda src, obj: [LLVM_ML, "-m64", "-I", include, "/c", "/Fo", obj, src]),
-        }
+        if tool == "nasm":
+            command = lambda src, obj: [path, "-f", form, f"-I{include}", src, "-o", obj]
+        else:
+            command = lambda src, obj: [path, "-m64", "-I", include, "/c", "/Fo", obj, src]
+        self.assemble(command, frame.format(lines=lines.rstrip()), suffix)
+
+    def test_each_entry_s_lines_call_it_in_their_convention_and_assemble(self):
         for name, body in self.entries():
-            blocks = re.findall(r"^```(\w+)\n(.*?)^```", body, re.S | re.M)
-            for language, (tool_name, tool, frame, suffix, command) in assemblers.items():
-                with self.subTest(procedure=name, language=language):
-                    lines = [text for kind, text in blocks if kind == language]
+            blocks = labelled_blocks(body)
+            registers = self.argument_registers(body)
+            for label, (convention, language, *_) in LINES.items():
+                with self.subTest(procedure=name, lines=label):
+                    lines = [text for above, kind, text in blocks if (above, kind) == (label, language)]
                     self.assertEqual(len(lines), 1, body)
                     self.assertRegex(lines[0], rf"\bcall\s+{name}\b")
-                    if not tool:
-                        self.skipTest(skips.missing(tool_name, "the guide's lines not assembled"))
-                    self.assemble(command, frame.format(lines=lines[0].rstrip()), suffix)
+                    other = set.union(*registers.values()) - registers[convention]
+                    named = {FAMILY[word] for word in re.findall(r"\b\w+\b", re.sub(r";.*", "", lines[0]))
+                             if word in FAMILY}
+                    self.assertEqual(named & other, set(), "the other convention's registers")
+                    self.assemble_lines(label, lines[0])
+
+    def test_the_questions_lines_assemble_in_each_convention(self):
+        # The answers of "Questions a learner asks" that show lines show
+        # them for the three, in the procedures' frame.
+        section = re.search(r"^## Questions a learner asks\n(.*?)^## ", read(GUIDE), re.S | re.M).group(1)
+        answers = re.findall(r"^### ([^\n]+)\n(.*?)(?=^### |\Z)", section, re.S | re.M)
+        self.assertTrue(answers)
+        for question, body in answers:
+            blocks = labelled_blocks(body)
+            if not blocks:
+                continue
+            self.assertEqual(sorted(label for label, _, _ in blocks), sorted(LINES), question)
+            for label, _, lines in blocks:
+                with self.subTest(question=question, lines=label):
+                    self.assemble_lines(label, lines)
 
 
 if __name__ == "__main__":

@@ -6,8 +6,7 @@
 ; %elifidn lines below, each with what it does; the build reads their
 ; names from here, and test_checked.py holds what each must show.
 ; "(windows)" marks a case of the Microsoft x64 convention alone, "(system
-; v)" one of the System V convention alone, "(checked exit)" one where
-; ExitProcess is checked (not on Windows, where it is the system's).
+; v)" one of the System V convention alone.
 
 %include "console_nasm.inc"
 
@@ -98,11 +97,17 @@ BrokenCallEntry:
     lea  ARG1, [text]
     mov  qword [rsp], 0
     jmp  PutText
-%elifidn BROKEN_CALL, exit_stack ; (checked exit)
-    ; ExitProcess with RSP 8 off a multiple of 16 at the call
+%elifidn BROKEN_CALL, exit_stack
+    ; ExitProcess with RSP 8 off a multiple of 16 at the call, after a call
+    ; of the library (on Windows the check is in place from the first)
+    lea  ARG1, [text]
+    call TextLength
     sub  rsp, 8
     xor  ARG1, ARG1
     call ExitProcess
+global AfterExit
+AfterExit:                          ; a label right after the call, which is
+                                    ; still BrokenCallEntry's
 %elifidn BROKEN_CALL, capacity_zero
     ; GetLine with a capacity of 0 and a buffer address of 0: allowed, it
     ; touches nothing
@@ -207,10 +212,9 @@ BrokenCallEntry:
     call ExitProcess
 .done:
 %elifidn BROKEN_CALL, dump_memory
-    ; DumpMemory of the five bytes of "text" and its NUL
-    lea  ARG1, [text]
-    mov  ARG2, 5
-    call DumpMemory
+    ; DumpMemory of the five bytes of "text" and its NUL, by the include
+    ; file's macro
+    DUMP_MEMORY text, 5
 %else
   %error "BROKEN_CALL names no case"
 %endif

@@ -15,8 +15,10 @@ where the line shows on the screen, those with console::checked_streams
 import os
 import re
 import subprocess
+import tempfile
 import unittest
 
+import operations
 import skips
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", "")
@@ -37,14 +39,13 @@ CASES = {"windows": case_list("CHECKED_CASES_WINDOWS"),
 with open(os.path.join(SOURCE_DIR, "library", "include", "console.h")) as header:
     text = header.read()
     STATUS = int(re.search(r"#define CONSOLE_CHECK_FAILED_STATUS (\d+)", text).group(1))
+    NO_CONSOLE_STATUS = int(re.search(r"#define CONSOLE_NO_CONSOLE_STATUS (\d+)", text).group(1))
     PATTERN = int(re.search(r"#define CONSOLE_CHECKED_PATTERN (0x[0-9A-F]+)", text).group(1), 16)
 
 HEX = "[0-9A-F]{16}"
-# Where the call was made: the entry's label and offset where the program
-# has a symbol table the library reads (Linux), else the address and the
-# command that names it.
-PLACE = (rf"(BrokenCallEntry\+0x[0-9A-F]+ \({HEX}\)"
-         rf"|{HEX} \(addr2line -f -e <program>\.exe 0x[0-9A-F]+\))")
+# Where the call was made: the entry's label and offset, from the symbol
+# table that every build of these programs keeps.
+PLACE = rf"BrokenCallEntry\+0x[0-9A-F]+ \({HEX}\)"
 TEXT = "pass the address of a NUL-terminated text"
 LEA = "mov loads the value at a label, lea \\(offset in MASM\\) its address"
 
@@ -83,6 +84,12 @@ BROKEN = {
     "exit_stack": r"ExitProcess: the stack is 8 bytes off a multiple of 16 at the call "
                   r"\(RSP = {hex}\); subtract 8 more before the call; called from {place}",
 }
+# A Windows program built with the console services (console::checked)
+# whose standard output is a file: its first call that writes stops it.
+NO_CONSOLE = (r"PutNewline: standard output is not a console but a file or a pipe, which the "
+              r"console services cannot write; link the stream services' build "
+              r"\(console_checked_streams, console::checked_streams\) to use files and pipes; "
+              rf"called from {PLACE}")
 PATTERN_HEX = f"{PATTERN:016X}".encode()
 ALLOWED = {
     "capacity_zero": b"",
@@ -108,6 +115,14 @@ DUMPED = {
         r"  \+0000  74 65 78 74 00 +text\.",
     ],
 }
+
+
+def setUpModule():
+    # One Wine server for every program run under Wine: one started and
+    # ended with each program races the next program's start.
+    if WINDOWS:
+        from wine import keep_wine_server
+        keep_wine_server()
 
 
 def registers(convention):
@@ -204,6 +219,22 @@ class BrokenCallTest(unittest.TestCase):
         from wine import run_wine
         self.check_runs("windows", lambda case: run_wine([self.windows_program(case, True)]))
 
+    @skips.applies(WINDOWS, "a Windows program with the console services")
+    def test_console_services_on_a_file_under_wine(self):
+        from wine import Pane, run_wine
+        program = self.windows_program("kept_by_luck")
+        # Standard error on the console: the line shows.
+        with tempfile.TemporaryDirectory() as folder:
+            written = os.path.join(folder, "out.txt")
+            with Pane(program, [], output=written) as pane:
+                rows, status = pane.wait_for_exit()
+            self.assertEqual(status, NO_CONSOLE_STATUS, rows)
+            self.assertRegex("".join(rows).replace(" ", ""), f"^{NO_CONSOLE.replace(' ', '')}$")
+            with open(written, "rb") as output:
+                self.assertEqual(output.read(), b"")
+        # Standard error a file too: the status alone tells.
+        self.assertEqual(run_wine([program]), (NO_CONSOLE_STATUS, b"", b""))
+
     @staticmethod
     def windows_program(case, streams=False):
         library = "checked_streams" if streams else "checked"
@@ -214,18 +245,14 @@ class BrokenCallTest(unittest.TestCase):
 # and 0 to end.
 LUCKY_TYPED = b"Ada\n255\nabc\n-1\n99999999999999999999\n-9223372036854775808\n0\n"
 # The trace's lines: each a procedure, its arguments and its result.
-TRACED = re.compile(rb"trace: (PutText|PutNewline|PutSigned64|PutHexSized|PutHex32|PutHex64|GetLine"
-                    rb"|GetSigned64|TextLength|TextCopy|TextCompare|IsDecimalDigit|NextRandom"
-                    rb"|RandomBelow|SeedFromClock|ExitProcess)\(.*\)( = .*)?")
+TRACED = re.compile(rb"trace: (%s|ExitProcess)\(.*\)( = .*)?" % "|".join(operations.NAMES).encode())
 
 
 @skips.needs(LUCKY and LUCKY_CHECKED, "nasm", "lucky is not built")
 class CorrectProgramTest(unittest.TestCase):
     def run_both(self, env=None):
         if WINDOWS:
-            from wine import keep_wine_server, run_wine
-            keep_wine_server()
-            import tempfile
+            from wine import run_wine
             with tempfile.TemporaryFile() as typed:
                 typed.write(LUCKY_TYPED)
                 results = []

@@ -13,6 +13,7 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import termios
 import unittest
 
 from cases import FIRST_RANDOM_VALUES, FORMAT
@@ -278,8 +279,8 @@ class PackageFilesTest(Workspace):
                     ("console::console", "STATIC"), ("console::platform", "STATIC"),
                     ("console::platform_headers", "INTERFACE"), ("console::streams", "INTERFACE")]
         if MS_ABI:
-            expected += [("console::ms_abi", "STATIC"), ("console::platform_ms_abi", "STATIC"),
-                         ("console::ms_abi_checked", "STATIC")]
+            expected += [("console::ms_abi", "STATIC"), ("console::ms_abi_checked", "STATIC"),
+                         ("console::platform_ms_abi", "STATIC")]
         self.assertEqual(sorted(created), sorted(expected))
         # The stand-in comes along with the library.
         console = re.search(r"set_target_properties\(console::console PROPERTIES(.*?)\n\)",
@@ -431,16 +432,15 @@ class MsAbiTest(Workspace):
     with console_ms_abi_program() through find_package
     (tests/consumer/ms_abi)."""
 
-    def link(self, objects, program, entry, package="console-ms-abi"):
+    def link(self, objects, program, entry):
         """The documented link line; returns the CompletedProcess."""
         return subprocess.run([CC, "-o", program, objects, f"-Wl,--defsym=console_entry={entry}",
-                               *self.pkg_config("--libs", package=package)],
+                               *self.pkg_config("--libs", package="console-ms-abi")],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def test_lucky_by_each_route_shows_on_pipes_what_the_windows_build_shows(self):
         # The same run and bytes as the Windows build's under Wine
-        # (tests/windows/test_examples_under_wine.py), with the plain
-        # library and with the checked one.
+        # (tests/windows/test_examples_under_wine.py).
         from expected import LUCKY_PIPED_ENTRIES, LUCKY_PIPED_NAME, LUCKY_PIPED_TYPED, lucky
         include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
         for route, assemble, source in MS_ABI_ROUTES:
@@ -450,13 +450,12 @@ class MsAbiTest(Workspace):
                 objects = os.path.join(self.root, "lucky.o")
                 program = os.path.join(self.root, "lucky")
                 run(assemble(os.path.join(EXAMPLES, source), include, objects))
-                for package in ("console-ms-abi", "console-ms-abi-checked"):
-                    linked = self.link(objects, program, "LuckyEntry", package)
-                    self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
-                    # GNU ld warns of an executable stack for an object with no note.
-                    self.assertEqual(linked.stdout, b"")
-                    self.check_program(program, None, LUCKY_PIPED_TYPED,
-                                       lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
+                linked = self.link(objects, program, "LuckyEntry")
+                self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
+                # GNU ld warns of an executable stack for an object with no note.
+                self.assertEqual(linked.stdout, b"")
+                self.check_program(program, None, LUCKY_PIPED_TYPED,
+                                   lucky(LUCKY_PIPED_NAME, LUCKY_PIPED_ENTRIES), status=0)
 
     @skips.needs(NASM, "nasm", "the program is not built")
     def test_a_service_of_windows_other_than_the_seven_fails_to_link_naming_it(self):
@@ -475,15 +474,114 @@ class MsAbiTest(Workspace):
                     self.assertRegex(linked.stdout.decode(errors="replace"),
                                      r"undefined reference to .Sleep'")
 
+    def assemble_win64(self, name, text):
+        """`text` assembled with nasm -f win64 into the workspace; returns
+        the object's path."""
+        source = os.path.join(self.root, f"{name}.nasm")
+        with open(source, "w") as file:
+            file.write(text)
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        objects = os.path.join(self.root, f"{name}.o")
+        run([NASM, "-f", "win64", f"-I{include}/", source, "-o", objects])
+        return objects
+
+    @skips.needs(NASM, "nasm", "the program is not built")
+    def test_an_entry_that_keeps_values_in_its_shadow_space_reads_a_line_on_a_terminal(self):
+        # Its 32 bytes above the return address are the entry's own: here
+        # four values of its own, which must not be what the start of the
+        # process keeps there.
+        objects = self.assemble_win64("shadow", """%include "console_nasm.inc"
+default rel
+section .bss
+line: resb 64
+section .text
+global ShadowEntry
+ShadowEntry:
+        mov     qword [rsp + 8], 1
+        mov     qword [rsp + 16], 2
+        mov     qword [rsp + 24], 3
+        mov     qword [rsp + 32], 4
+        sub     rsp, 40
+        mov     ecx, 64
+        lea     rdx, [line]
+        call    GetLine
+        lea     rcx, [line]
+        call    PutText
+        call    PutNewline
+        add     rsp, 40
+        mov     eax, [rsp + 32]
+        ret
+""")
+        program = os.path.join(self.root, "shadow")
+        linked = self.link(objects, program, "ShadowEntry")
+        self.assertEqual(linked.returncode, 0, linked.stdout.decode(errors="replace"))
+        from support import Terminal
+        term = Terminal([program])
+        term.wait_for_flag(termios.ICANON, False)
+        term.type(b"typed\r")
+        self.assertEqual(term.finish(), 4, term.seen)
+        # The line as the editor shows it, then as the program writes it.
+        self.assertEqual(term.seen.count(b"typed"), 2, term.seen)
+
+    @skips.needs(LLVM_ML, "llvm-ml", "the MASM program is not built")
+    def test_the_dump_macros_of_the_masm_include_file(self):
+        include = self.pkg_config("--variable=includedir", package="console-ms-abi")[0]
+        source = os.path.join(self.root, "dumps.asm")
+        with open(source, "w") as file:
+            file.write("include console_masm.inc\n"
+                       ".data\ntext db \"text\", 0\n.code\n"
+                       "Main proc\n sub rsp, 40\n mov rbx, 1234h\n DUMP_REGISTERS\n"
+                       " DUMP_MEMORY text, 5\n lea rbx, text\n mov rax, 2\n"
+                       " DUMP_MEMORY [rbx], rax\n add rsp, 40\n xor eax, eax\n ret\n"
+                       "Main endp\nend\n")
+        objects = os.path.join(self.root, "dumps.o")
+        run([LLVM_ML, "-m64", "-I", include, "/c", "/Fo", objects, source])
+        program = os.path.join(self.root, "dumps")
+        run([CC, "-o", program, objects, "-Wl,--defsym=console_entry=Main",
+             *self.pkg_config("--libs", package="console-ms-abi-checked")])
+        done = subprocess.run([program], capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, b""), done.stderr)
+        shown = done.stderr.decode()
+        self.assertRegex(shown, r"RBX 0000000000001234")
+        self.assertRegex(shown, r"Memory at [0-9A-F]{16}, 5 bytes, from Main\+0x[0-9A-F]+ "
+                                r"\([0-9A-F]{16}\):\r\n  \+0000  74 65 78 74 00 +text\.\r\n")
+        self.assertRegex(shown, r"Memory at [0-9A-F]{16}, 2 bytes, .*\r\n  \+0000  74 65 +te\r\n")
+
+    @skips.needs(NASM, "nasm", "the program is not built")
+    def test_links_that_would_crash_are_refused_naming_the_cause(self):
+        objects = self.assemble_win64("plain", "%include \"console_nasm.inc\"\nglobal Main\n"
+                                      "section .text\nMain:\n sub rsp, 40\n call PutNewline\n"
+                                      " add rsp, 40\n ret\n")
+        libraries = self.pkg_config("--libs", package="console-ms-abi")
+        for case, link_line, named in [
+                # An executable the loader may move: the program's absolute
+                # addresses would be wrong.
+                ("linked as PIE", [word for word in libraries if word != "-no-pie"] + ["-pie"],
+                 "console_ms_abi_programs_link_with_no_pie"),
+                # The System V checked library would take the calls in the
+                # wrong convention.
+                ("with the System V checked library",
+                 self.pkg_config("--libs", package="console-checked") + libraries,
+                 "console_checked_system_v_library_in_a_windows_convention_program"),
+        ]:
+            with self.subTest(case):
+                linked = subprocess.run([CC, "-o", os.path.join(self.root, "plain"), objects,
+                                         "-Wl,--defsym=console_entry=Main", *link_line],
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                self.assertNotEqual(linked.returncode, 0, case)
+                self.assertIn(named, linked.stdout.decode(errors="replace"), case)
+
     @skips.needs(NASM, "nasm", "the program is not built")
     def test_programs_of_console_ms_abi_program_through_find_package(self):
         build = self.build("build", f"-DCMAKE_PREFIX_PATH={self.prefix}",
                            source=os.path.join(self.consumer, "ms_abi"))
         # Each of the fifteen operations keeps what the Microsoft x64
         # convention keeps for its caller: the program checks that itself.
-        self.check_program(os.path.join(build, "registers"), None, b"line\n-42\n",
-                           b"text \r\n-5AB89ABCDEF0123456789ABCDEF\r\n"
-                           b"all kept: line +4 +0 +1 -42\r\n", status=0)
+        # And with the checked library, installed as console::ms_abi_checked.
+        for program in ("registers", "registers_checked"):
+            self.check_program(os.path.join(build, program), None, b"line\n-42\n",
+                               b"text \r\n-5AB89ABCDEF0123456789ABCDEF\r\n"
+                               b"all kept: line +4 +0 +1 -42\r\n", status=0)
         # A return from the entry ends the process with EAX as its status.
         self.check_program(os.path.join(build, "returns"), None, b"", b"returning\r\n", status=3)
 

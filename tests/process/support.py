@@ -290,9 +290,20 @@ def process_state(pid):
 READ, POLL, PPOLL = 0, 7, 271
 # A terminal's line editor waits for a key in poll, a plain read in read.
 WAITS = [READ, POLL, PPOLL]
+
+
+def editor_limit(name):
+    """A limit or timing of the line editor, as its header gives it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform",
+                          "posix", "editor_limits.h")
+    with open(header) as text:
+        number, shift = re.search(rf"\b{name} = (\d+)u?(?: << (\d+))?;", text.read()).groups()
+    return int(number) << int(shift or 0)
+
+
 # The line editor waits for a key this long at a time (a wait for the rest
 # of an escape sequence is shorter).
-KEY_WAIT_MS = 1000
+KEY_WAIT_MS = editor_limit("keyWaitMs")
 
 
 def waiting_in(pid, calls):
@@ -338,3 +349,42 @@ def check_entered_at(test, program, symbol):
     test.assertEqual(entry, int(address.group(1), 16))
     test.assertNotRegex(symbols, r"\b(__libc_start_main|_start|main)\b")
     return headers
+
+
+class TmuxPane:
+    """A program in a detached tmux session of its own, on a tmux server of
+    its own: a terminal that rewraps its rows when its width changes. The
+    test types bytes as they are and reads the pane's rows."""
+
+    def __init__(self, args, size):
+        self.folder = tempfile.mkdtemp()
+        self.tmux = ["tmux", "-S", os.path.join(self.folder, "socket"), "-f", os.devnull]
+        rows, columns = size
+        self._run("new-session", "-d", "-s", "pane", "-x", str(columns), "-y", str(rows),
+                  "env", "TERM=screen", *args)
+        self._run("set-option", "-t", "pane", "remain-on-exit", "on")
+        self.pid = int(self._run("display-message", "-p", "-t", "pane", "#{pane_pid}"))
+
+    def _run(self, *args):
+        done = subprocess.run(self.tmux + list(args), capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError(f"tmux {' '.join(args)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def type(self, data):
+        self._run("send-keys", "-t", "pane", "-H", *(f"{byte:02x}" for byte in data))
+
+    def resize(self, columns):
+        self._run("resize-window", "-t", "pane", "-x", str(columns))
+
+    def rows(self):
+        """The pane's rows, those scrolled into its history first."""
+        return [row.rstrip() for row in
+                self._run("capture-pane", "-p", "-S", "-1000", "-t", "pane").split("\n")]
+
+    def ended(self):
+        return self._run("display-message", "-p", "-t", "pane", "#{pane_dead}").strip() == "1"
+
+    def close(self):
+        subprocess.run(self.tmux + ["kill-server"], capture_output=True)
+        shutil.rmtree(self.folder, ignore_errors=True)

@@ -18,10 +18,11 @@ except ImportError:  # the tests say so rather than pass
 
 LEFT, RIGHT, HOME, END = map(posix_bytes, ["Left", "Right", "Home", "End"])
 CTRL_RIGHT, BACKSPACE, ENTER = map(posix_bytes, ["CtrlRight", "Backspace", "Enter"])
-# The keys of the history, typed by test_history.
-HISTORY_KEYS = ["Up", "Down", "PageUp", "PageDown", "F8"]
-UP, DOWN, PAGE_UP, PAGE_DOWN, F8 = map(posix_bytes, HISTORY_KEYS)
+UP, DOWN, PAGE_UP, F8 = map(posix_bytes, ["Up", "Down", "PageUp", "F8"])
 PROMPT = "> "
+# A program that prints whatever waits to be read on the terminal, as octal
+# bytes (nothing when nothing waits), and leaves the terminal as it was.
+NEXT_READER = "run:stty -icanon min 0 time 0; head -c 64 | od -An -c; stty icanon"
 
 
 def wrapped(text, width):
@@ -30,19 +31,50 @@ def wrapped(text, width):
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DOCS = os.path.join(SOURCE, "docs", "console.md")
-HISTORY_HEADER = os.path.join(SOURCE, "platform", "posix", "history.h")
+def waits_for_a_key(pid):
+    """The program waits for input: the editor for a key (poll with its
+    long wait, not the short one that follows an Esc), or a plain read."""
+    try:
+        with open(f"/proc/{pid}/syscall") as syscall:
+            call = syscall.read().split()
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    if not support.waiting_in(pid, support.WAITS):
+        return False
+    return len(call) > 3 and (call[0] == str(support.READ) or
+                              (call[0] == str(support.POLL) and
+                               int(call[3], 16) >= support.KEY_WAIT_MS))
+
+
+def type_keys(term, pid, keys, ended):
+    """Types each key into `term` once the editor (process `pid`) waits for
+    one, as a person types."""
+    wait_until(lambda: waits_for_a_key(pid), "the editor waits for a key", 30)
+    for key in keys:
+        before = reads_done(pid)
+        term.type(key)
+        wait_until(lambda: ended() or (reads_done(pid) > before and waits_for_a_key(pid)),
+                   f"the editor took {key!r}", 30)
 
 
 class DocumentedFacts(unittest.TestCase):
-    def test_the_history_limits_are_those_of_the_editor(self):
-        with open(HISTORY_HEADER) as header:
-            text = header.read()
-        lines = int(re.search(r"historyLines = (\d+);", text).group(1))
-        size = 1 << int(re.search(r"historyBytes = 1u << (\d+);", text).group(1))
+    def test_the_editors_limits_and_timings_are_documented(self):
         with open(DOCS, encoding="utf-8") as docs:
             documented = " ".join(docs.read().split())
-        self.assertIn(f"holds the last {lines} lines typed into the editor (in {size // 1024} KiB",
-                      documented)
+        for name, text in [
+                ("historyLines", "holds the last {} lines typed into the editor"),
+                ("historyBytes", "(in {} KiB of fixed storage)"),
+                ("lineCapacity", "{:,} in the editor"),
+                ("sequenceWaitMs", "followed by nothing within {} ms is the Esc key"),
+                ("tabWidth", "next tab stop (every {} columns)"),
+                ("answerWaitMs", "waits up to {} ms for the answer"),
+                ("answerDrainMs", "up to {} ms after the question"),
+        ]:
+            value = support.editor_limit(name)
+            if name == "historyBytes":
+                value //= 1024
+            with self.subTest(name):
+                self.assertIn(text.format(value), documented)
 
     def test_the_documented_keys_are_those_of_the_table(self):
         with open(DOCS, encoding="utf-8") as docs:
@@ -51,7 +83,7 @@ class DocumentedFacts(unittest.TestCase):
         table = next(part for part in section if part.startswith("| key |"))
         documented = [row.split("|")[1].strip() for row in table.splitlines()[2:]]
         self.assertEqual(documented, list(DOCUMENTED))
-        typed = {key for row in TABLE for key in row.keys} | set(HISTORY_KEYS)
+        typed = {key for row in TABLE for key in row.keys}
         for name, keys in DOCUMENTED.items():
             for key in keys:
                 self.assertIn(key, typed, f"a row of the table types {key} ({name})")
@@ -67,30 +99,8 @@ class LineEditing(unittest.TestCase):
         self.size = size
         return term
 
-    def waits_for_a_key(self, term):
-        """The program waits for input: the editor for a key (poll with
-        its long wait, not the short one that follows an Esc), or a plain
-        read."""
-        try:
-            with open(f"/proc/{term.proc.pid}/syscall") as syscall:
-                call = syscall.read().split()
-        except (FileNotFoundError, ProcessLookupError):
-            return False
-        if not support.waiting_in(term.proc.pid, support.WAITS):
-            return False
-        return len(call) > 3 and (call[0] == str(support.READ) or
-                                  (call[0] == str(support.POLL) and
-                                   int(call[3], 16) >= support.KEY_WAIT_MS))
-
     def type_keys(self, term, keys):
-        """Types each key once the editor waits for one, as a person types."""
-        wait_until(lambda: self.waits_for_a_key(term), "the editor waits for a key", 30)
-        for key in keys:
-            before = reads_done(term.proc.pid)
-            term.type(key)
-            wait_until(lambda: reads_done(term.proc.pid) > before and
-                       (self.waits_for_a_key(term) or term.proc.poll() is not None),
-                       f"the editor took {key!r}", 30)
+        type_keys(term, term.proc.pid, keys, lambda: term.proc.poll() is not None)
 
     def screen(self, term):
         rows, columns = self.size
@@ -102,15 +112,18 @@ class LineEditing(unittest.TestCase):
         return re.findall(rb"line \+\d+ \[(.*?)\]\r\n", term.screen())
 
     def test_key_table(self):
-        for name, keys, line, _ in TABLE:
-            with self.subTest(name):
-                term = self.start([f"text:{PROMPT}", "line:80"])
-                self.type_keys(term, [posix_bytes(key) for key in keys])
+        for row in TABLE:
+            with self.subTest(row.name):
+                term = self.start([f"text:{PROMPT}", "line:80"] * (len(row.history) + 1))
+                for line in row.history:
+                    self.type_keys(term, [line.encode()] * bool(line) + [ENTER])
+                self.type_keys(term, [posix_bytes(key) for key in row.keys])
                 self.assertEqual(term.finish(), 0)
-                self.assertEqual(self.received(term), [line.encode()])
-                count = len(line.encode())
-                self.assertEqual(self.screen(term)[:3],
-                                 [PROMPT + line, f"line +{count} [{line}]", ""])
+                self.assertEqual(self.received(term)[len(row.history):], [row.line.encode()])
+                count = len(row.line.encode())
+                rows = 2 * len(row.history)
+                self.assertEqual(self.screen(term)[rows:rows + 3],
+                                 [PROMPT + row.line, f"line +{count} [{row.line}]", ""])
 
     def test_a_long_line_wraps_and_stays_editable(self):
         # 25 columns: the prompt and 40 letters take two rows and a bit.
@@ -150,6 +163,34 @@ class LineEditing(unittest.TestCase):
                 self.assertEqual(self.received(term), [line.encode()])
                 self.assertEqual(self.screen(term)[:len(rows)], rows)
 
+    def test_combining_marks_at_the_margin_and_at_the_start(self):
+        # 10 columns; Left and Right first, so that the line's start is
+        # known and the editor draws every change itself. A mark after a
+        # character that ends at the margin is drawn on it, and the next
+        # character starts the next row; a mark with no character before it
+        # gets a blank of its own, never the prompt's; a character typed
+        # before it becomes its base.
+        mark = "\u0301"
+        ctrl_u = posix_bytes("CtrlU")
+        for keys, line, rows in [
+                (["abcdefg", LEFT, RIGHT, "h", mark, "i"], "abcdefgh" + mark + "i",
+                 [PROMPT + "abcdefgh" + mark, "i"]),
+                (["abcdefg", LEFT, RIGHT, "h", mark, "i", ctrl_u, "ok"], "ok", [PROMPT + "ok"]),
+                (["b", HOME, mark, "a"], mark + "ab", [PROMPT + " " + mark + "ab"]),
+                (["b", HOME, mark, "a", HOME, "<", END, ">"], "<" + mark + "ab>",
+                 [PROMPT + "<" + mark + "ab>"]),
+        ]:
+            with self.subTest(line):
+                term = self.start([f"text:{PROMPT}", "line:80", "text:end"], size=(10, 10))
+                self.type_keys(term, [k.encode() if isinstance(k, str) else k for k in keys] +
+                               [ENTER])
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(self.received(term), [line.encode()])
+                screen = self.screen(term)
+                self.assertEqual(screen[:len(rows)], rows)
+                self.assertTrue(screen[len(rows)].startswith(f"line +{len(line.encode())} ["),
+                                screen)
+
     def test_a_tab_at_the_right_margin(self):
         # 20 columns: a tab near the right margin fills the row to it (two
         # columns, then one once a character is inserted before it); the
@@ -184,6 +225,31 @@ class LineEditing(unittest.TestCase):
         stream.feed(term.seen[before:])
         rows = [row.rstrip() for row in screen.display]
         self.assertEqual(rows[:2], wrapped(PROMPT + line, 40))
+
+    @skips.needs(support.have("tmux"), "tmux", "the resize on a terminal that rewraps its rows")
+    def test_a_resize_on_a_terminal_that_rewraps_its_rows(self):
+        # tmux rewraps the rows of the prompt and the line when its width
+        # changes, and moves the cursor with its text. Output above the
+        # prompt, then a line of 100 letters; the window narrows or widens;
+        # the prompt stays, the line follows it at the new width, and stays
+        # editable.
+        letters = ("abcdefghijklmnopqrstuvwxy" * 4)
+        line = "<" + letters + ">"
+        for before, after in [(80, 50), (50, 80)]:
+            with self.subTest(f"{before} to {after} columns"):
+                pane = support.TmuxPane([DRIVER, "run:printf 'one\\ntwo\\nthree\\n'",
+                                         f"text:{PROMPT}", "line:200"], (10, before))
+                self.addCleanup(pane.close)
+                type_keys(pane, pane.pid, [letters.encode()], pane.ended)
+                pane.resize(after)
+                rows = ["one", "two", "three"] + wrapped(PROMPT + letters, after)
+                wait_until(lambda: pane.rows()[:len(rows)] == rows and waits_for_a_key(pane.pid),
+                           f"the line drawn again at {after} columns: {pane.rows()}")
+                type_keys(pane, pane.pid, [HOME, b"<", END, b">", ENTER], pane.ended)
+                wait_until(pane.ended, "the program ends")
+                rows = (["one", "two", "three"] + wrapped(PROMPT + line, after) +
+                        wrapped(f"line +{len(line)} [{line}]", after))
+                self.assertEqual(pane.rows()[:len(rows)], rows)
 
     def test_keys_typed_ahead_are_keys_and_the_prompt_stays(self):
         # Typed while the program is busy, before its prompt: the terminal
@@ -224,23 +290,59 @@ class LineEditing(unittest.TestCase):
                 result = wrapped(f"line +{len(line)} [{line}]", 20)
                 self.assertEqual(self.screen(term)[:len(rows) + 2], rows + result)
 
-    def test_the_cursor_question_and_keys_around_its_answer(self):
-        # On a terminal that does not answer by itself: the test answers
-        # (the prompt's true column, 3) among keys typed while the answer
-        # is waited for, or never answers. Keys around the answer are
-        # keys; a terminal that answered is asked at every read, one that
-        # did not is asked once.
-        for typed, asked in [(b"ab\x1b[1;3Rc" + ENTER, 2), (b"abc" + ENTER, 1)]:
-            with self.subTest(typed):
-                term = self.start([f"text:{PROMPT}", "line:80"] * 2, answers=False)
+    def test_the_cursor_question_leaves_no_answer_behind(self):
+        # On a terminal that does not answer by itself, the test answers
+        # (the cursor's true place after "> abc": row 1, column 6) once Left
+        # needs the line's start, or never. Keys typed around the answer are
+        # keys; an answer that comes late, twice or malformed is never a
+        # key, never shown, and never left for the next reader (a program
+        # run right after the read, which prints what waits as octal bytes).
+        answer = b"\x1b[1;6R"
+        late = object()  # the answer once the editor has drawn the line's end
+        given_up = object()  # the answer once the editor has stopped waiting for it
+        for name, reply, asked in [
+                ("answered at once, keys around it", b"x" + answer + ENTER, 1),
+                ("answered late, while the line is edited", given_up, 1),
+                ("answered twice", answer + answer + b"x" + ENTER, 1),
+                ("never answered", b"x" + ENTER, 1),
+                ("malformed", b"\x1b[1;R" + b"x" + ENTER, 1),
+                ("answered after Enter", late, 1),
+        ]:
+            with self.subTest(name):
+                term = self.start([f"text:{PROMPT}", "line:80", NEXT_READER, f"text:{PROMPT}",
+                                   "line:80"], answers=False)
+                self.type_keys(term, [b"abc"])
+                term.type(LEFT)
                 term.wait_until(lambda screen: support.QUESTION in term.seen, "the question")
-                term.type(typed)
+                if reply is given_up:
+                    asked_at = len(term.seen)
+                    term.wait_until(lambda screen: b"\x1b[1D" in term.seen[asked_at:],
+                                    "the cursor moved without the answer")
+                    term.type(answer + b"x" + ENTER)
+                elif reply is late:
+                    term.type(b"x" + ENTER)
+                    asked_at = len(term.seen)
+                    term.wait_until(lambda screen: b"\r\n" in term.seen[asked_at:],
+                                    "the line handed over")
+                    term.type(answer)
+                else:
+                    term.type(reply)
                 self.type_keys(term, [b"d", ENTER])
                 self.assertEqual(term.finish(), 0)
-                self.assertEqual(self.received(term), [b"abc", b"d"])
+                self.assertEqual(self.received(term), [b"abxc", b"d"])
                 self.assertEqual(term.seen.count(support.QUESTION), asked)
-                self.assertEqual(self.screen(term)[:4],
-                                 [PROMPT + "abc", "line +3 [abc]", PROMPT + "d", "line +1 [d]"])
+                self.assertEqual(self.screen(term)[:5],
+                                 [PROMPT + "abxc", "line +4 [abxc]", PROMPT + "d", "line +1 [d]",
+                                  ""])
+
+    def test_a_terminal_that_never_answers_is_never_asked_while_text_is_typed(self):
+        # Text typed at the end of the line, a control character, a
+        # combining mark and Enter: nothing needs the line's start.
+        term = self.start([f"text:{PROMPT}", "line:80"] * 2, answers=False)
+        self.type_keys(term, [b"Bob", ENTER, b"e\xcc\x81\x01", ENTER])
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(self.received(term), [b"Bob", "e\u0301\x01".encode()])
+        self.assertNotIn(support.QUESTION, term.seen)
 
     def test_with_echo_off_keys_with_no_character_never_reach_the_line(self):
         term = self.start(["mode:3", "line:80"])

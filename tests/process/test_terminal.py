@@ -69,6 +69,19 @@ class TerminalTest(unittest.TestCase):
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(term.screen(), screen)
 
+    def test_a_terminal_that_cannot_move_its_cursor_keeps_its_own_line_input(self):
+        # TERM dumb, unknown or empty: no line editor, so the terminal's own
+        # line input reads the line, and a cursor key's bytes stay in it.
+        for name in ["dumb", "unknown", ""]:
+            with self.subTest(TERM=name):
+                term = self.start(["line:20"], term=name)
+                support.wait_until(lambda: support.waiting_in(term.proc.pid, support.WAITS),
+                                   "the program waits for input")
+                self.assertTrue(term.settings()[3] & termios.ICANON, "the terminal's line input")
+                term.type(b"ab\x1b[Dc\r")
+                term.expect(b"line +6 [ab\x1b[Dc]\r\n")
+                self.assertEqual(term.finish(), 0)
+
     def test_settings_unchanged_by_a_discarded_line(self):
         # The terminal's own line editing: settings looked at while it waits.
         term = self.start(["line:4", "line:4"], term="dumb")

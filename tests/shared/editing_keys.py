@@ -1,9 +1,12 @@
 """The table of editing keys, typed after a prompt, with the line the
 program receives. Each key is a name of KEYS or literal text. The same
-table runs on a POSIX pseudo-terminal (tests/process/test_editing.py) and
-with the Windows build under Wine's console in tmux
+table runs on the POSIX editor's core with no terminal
+(tests/line_core_test.cpp, through the C++ form this file writes when run
+as a program), on a POSIX pseudo-terminal (tests/process/test_editing.py)
+and with the Windows build under Wine's console in tmux
 (tests/windows/test_editing_under_wine.py), there only for the rows whose
 keys Wine's console implements."""
+import sys
 from collections import namedtuple
 
 # name: (the bytes a POSIX terminal sends, what tmux is given for the key:
@@ -27,6 +30,8 @@ KEYS = {
     "End8": (b"\x1b[8~", None),
     "CtrlLeft": (b"\x1b[1;5D", "C-Left"),
     "CtrlRight": (b"\x1b[1;5C", "C-Right"),
+    "RxvtCtrlLeft": (b"\x1bOd", None),
+    "RxvtCtrlRight": (b"\x1bOc", None),
     "Insert": (b"\x1b[2~", "IC"),
     "Delete": (b"\x1b[3~", "DC"),
     "PageUp": (b"\x1b[5~", "PPage"),
@@ -53,9 +58,10 @@ KEYS = {
     "Enter": (b"\r", "Enter"),
 }
 
-Row = namedtuple("Row", "name keys line wine")
+Row = namedtuple("Row", "name keys line wine history", defaults=((),))
 
 # wine: Wine's console implements every key of the row, as measured.
+# history: lines typed (each ended by Enter) before the row's keys.
 TABLE = [
     Row("insert in the middle", ["abc", "Left", "Left", "X", "Enter"], "aXbc", True),
     Row("Home and End", ["hello", "Home", "Z", "End", "!", "Enter"], "Zhello!", True),
@@ -93,12 +99,47 @@ TABLE = [
          "CursorStyle", "h", "Enter"], "abcdefgh", False),
     Row("Left at the start, Right at the end",
         ["ab", "Home", "Left", "<", "End", "Right", ">", "Enter"], "<ab>", True),
+    Row("rxvt's Ctrl+Right and Ctrl+Left",
+        ["one two three", "Home", "RxvtCtrlRight", "X", "End", "RxvtCtrlLeft", "Y", "Enter"],
+        "one Xtwo Ythree", False),
+    Row("Up and Down walk the history, and stop at its ends",
+        ["Up", "Up", "Up", "Up", "Down", "Enter"], "second", False,
+        ["first", "second", "third"]),
+    Row("Page Up recalls the oldest line", ["x", "PageUp", "Enter"], "first", False,
+        ["first", "second", "third"]),
+    Row("Page Down recalls the newest line", ["Up", "Up", "PageDown", "Enter"], "third", False,
+        ["first", "second", "third"]),
+    Row("F8 finds the newest line that starts with the text before the cursor",
+        ["ab", "F8", "X", "Enter"], "abXd", False, ["abc", "abd", "xyz"]),
+    Row("F8 again goes on to the one before",
+        ["ab", "F8", "F8", "Enter"], "abc", False, ["abc", "abd", "xyz"]),
+    Row("a repeated line and an empty one are kept once, or not at all",
+        ["Up", "Up", "Enter"], "one", False, ["one", "two", "two", ""]),
+    Row("the history keys with no history change nothing",
+        ["ab", "Up", "PageUp", "PageDown", "F8", "Down", "Enter"], "ab", False),
 ]
 
 
 def posix_bytes(key):
     """The bytes a POSIX terminal sends for a key of the table."""
     return KEYS[key][0] if key in KEYS else key.encode()
+
+
+def cxx_table():
+    """TABLE as C++ aggregate rows: the name, the history, the bytes of each
+    key, the line (every byte octal-escaped)."""
+    def text(data):
+        return '"' + "".join(f"\\{byte:03o}" for byte in data) + '"'
+
+    def texts(items):
+        return "{" + ", ".join(text(item) for item in items) + "}"
+
+    rows = []
+    for row in TABLE:
+        rows.append("{" + ", ".join([
+            text(row.name.encode()), texts(line.encode() for line in row.history),
+            texts(posix_bytes(key) for key in row.keys), text(row.line.encode())]) + "},")
+    return "// Written by tests/shared/editing_keys.py from its TABLE.\n" + "\n".join(rows) + "\n"
 
 
 # The keys as the table of docs/console.md names them, each with the keys
@@ -122,3 +163,9 @@ DOCUMENTED = {
     "Ctrl+U, Ctrl+W, Ctrl+V (POSIX)": ["CtrlU", "CtrlW"],
     "Ctrl+D (POSIX)": [],
 }
+
+
+if __name__ == "__main__":
+    # python3 editing_keys.py OUTPUT: the C++ form of TABLE.
+    with open(sys.argv[1], "w") as out:
+        out.write(cxx_table())

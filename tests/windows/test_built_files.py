@@ -6,6 +6,7 @@ import struct
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import operations
 from wine import (FREESTANDING, LIBRARY, NM, OBJDUMP, PROJECT, SERVICES, WINDRES, imports,
                   symbols, tool)
 
@@ -134,10 +135,7 @@ class FreestandingLibraryTest(unittest.TestCase):
         outside = undefined - defined
         self.assertTrue(outside, "the library calls the kernel services")
         self.assertLessEqual(outside, {"__imp_" + name for name in SERVICES})
-        public = {"PutText", "PutNewline", "PutSigned64", "PutHexSized", "PutHex32", "PutHex64",
-                  "GetLine", "GetSigned64", "TextLength", "TextCopy", "TextCompare",
-                  "IsDecimalDigit", "NextRandom", "RandomBelow", "SeedFromClock"}
-        self.assertLessEqual(public, defined)
+        self.assertLessEqual(set(operations.NAMES), defined)
 
 
 if __name__ == "__main__":

@@ -209,10 +209,13 @@ class Pane:
 
     _numbers = itertools.count()
 
-    def __init__(self, program, args):
+    def __init__(self, program, args, output=None):
+        """`output`: a file for standard output in place of the console."""
         _start_server()
         self.name = f"wine-{os.getpid()}-{next(self._numbers)}"
         command = " ".join(shlex.quote(word) for word in ["wine", program, *args])
+        if output is not None:
+            command += f" > {shlex.quote(output)}"
         shell = (f"WINEDEBUG=-all WINEPREFIX={shlex.quote(PREFIX)} {command}; "
                  "echo rc=$?; sleep 30")
         _tmux("new-session", "-d", "-s", self.name, "-x", str(COLUMNS), "-y", str(ROWS),
