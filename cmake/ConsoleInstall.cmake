@@ -189,3 +189,24 @@ if(WIN32)
     ${PROJECT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 endif()
+
+# ---- console-run -----------------------------------------------------------
+# One command from a source file in assembly to a running program, and the
+# grading mode (tools/): bin/console-run, a launcher that finds the tree
+# relative to its own place, and its Python modules in share/console/tools,
+# which it puts first on its module path (a module installed beside them
+# can be imported from there). Installed where the checked library and the
+# routine that calls a System V entry as a procedure are built.
+if(TARGET console_checked AND CONSOLE_CALLED_ENTRY_LINK_OPTIONS AND NOT CONSOLE_SANITIZE)
+  set(CONSOLE_RUN_TOOLS_DIR ${CMAKE_INSTALL_DATADIR}/console/tools)
+  file(RELATIVE_PATH CONSOLE_RUN_UP "/root/${CMAKE_INSTALL_BINDIR}" "/root")
+  list(JOIN CONSOLE_CALLED_ENTRY_LINK_OPTIONS " " CONSOLE_RUN_CALLED_ENTRY_OPTIONS)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/console-run.in ${PROJECT_BINARY_DIR}/console-run @ONLY)
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/console-run DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/console_run.py
+                ${PROJECT_SOURCE_DIR}/tools/console_build.py
+                ${PROJECT_SOURCE_DIR}/tools/console_grade.py
+                ${PROJECT_SOURCE_DIR}/tools/console_junit.py
+    DESTINATION ${CONSOLE_RUN_TOOLS_DIR})
+  set(CONSOLE_RUN_INSTALLED ON)
+endif()

@@ -28,7 +28,8 @@
 ;   Linux (the value in RAX, errorFlag in DL).
 ; - Windows (and console-ms-abi's entry on Linux) enters a program as a
 ;   call does, with RSP 8 bytes off a multiple of 16; Linux enters it
-;   with RSP a multiple of 16. Either way
+;   with RSP a multiple of 16, and console-run as a call: the System V
+;   entry aligns RSP itself, which serves both. Either way
 ;   RSP must be a multiple of 16 at each call.
 ;
 ; Build (docs/assembly.md has the CMake lines):
@@ -98,6 +99,9 @@ LuckyEntry:
         ; 32 bytes of shadow space, 16 for GetSigned64's result (Windows),
         ; and what puts RSP on a multiple of 16. The entry never returns,
         ; so RBX, which keeps a value across calls, need not be saved.
+%ifndef CONSOLE_MS_ABI
+        and     rsp, -16                ; entered by Linux or as a call
+%endif
         sub     rsp, 48 + ENTRY_OFFSET
 
         lea     ARG1, [msgAskName]

@@ -20,7 +20,9 @@ name:   resb 64                     ; the name: at most 63 bytes and a NUL
 
 section .text
 global Start
-Start:                              ; Linux enters with RSP a multiple of 16
+Start:
+    and  rsp, -16                   ; Linux enters with RSP a multiple of 16,
+                                    ; console-run as a call: this serves both
     lea  rdi, [prompt]
     call PutText
     mov  edi, 64                    ; the buffer's capacity

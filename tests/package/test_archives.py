@@ -267,6 +267,18 @@ class ArchiveTest(unittest.TestCase):
                         self.assertIn(err, (b"", None), path)
                         self.assertEqual(status, 0, path)
 
+    @skips.applies(KIND == "linux", "console-run, which only the Linux archive brings")
+    def test_console_run_finds_its_library_from_a_fresh_folder(self):
+        if not NASM:
+            self.skipTest(skips.missing("nasm", "console-run is not tried"))
+        source = os.path.join(TREE, "share", "console", "templates", "nasm-linux", "hello.nasm")
+        shutil.copy(source, self.work)
+        result = subprocess.run([os.path.join(TREE, "bin", "console-run"), "--entry", "Start",
+                                 "hello.nasm"], input=TEMPLATE_TYPED, capture_output=True,
+                                cwd=self.work, timeout=120)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, TEMPLATE_SHOWN, b""))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -99,6 +99,13 @@ MS_ABI_FILES = {
 }
 if MS_ABI:
     INSTALLED_FILES |= MS_ABI_FILES
+# console-run: the launcher and its modules.
+CONSOLE_RUN = os.environ.get("CONSOLE_RUN") == "ON"
+CONSOLE_RUN_FILES = {"bin/console-run"} | {
+    f"share/console/tools/{module}.py"
+    for module in ("console_run", "console_build", "console_grade", "console_junit")}
+if CONSOLE_RUN:
+    INSTALLED_FILES |= CONSOLE_RUN_FILES
 
 # The starter templates (share/console/templates): what each shows for the
 # typed name, and the library a build type links.
