@@ -25,6 +25,8 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 ORDER_PLACES = (os.path.join(_HERE, "..", "cmake", ORDER_NAME),
                 os.path.join(_HERE, "..", "share", "console", ORDER_NAME))
 OTHERS = "*"
+# Where Debian puts each LLVM version's folder (llvm-16/bin).
+LLVM_ROOT = "/usr/lib"
 
 
 class MasmError(Exception):
@@ -72,12 +74,11 @@ def llvm_ml_version(program):
     return None
 
 
-def llvm_ml_candidates(path_env=None):
+def llvm_ml_candidates(path_env=None, llvm_root=LLVM_ROOT):
     """Each llvm-ml program on the PATH and in LLVM's bin folders
-    (/usr/lib/llvm-*/bin), once, in the order found."""
+    (<llvm_root>/llvm-*/bin), once, in the order found."""
     path_env = os.environ.get("PATH", "") if path_env is None else path_env
     folders = [folder for folder in path_env.split(os.pathsep) if folder]
-    llvm_root = "/usr/lib"
     if os.path.isdir(llvm_root):
         folders += sorted(os.path.join(llvm_root, name, "bin") for name in os.listdir(llvm_root)
                           if re.fullmatch(r"llvm-\d+", name))
@@ -106,15 +107,21 @@ def rank(version, order):
     return (place, -(version or 0))
 
 
-def find_llvm_ml(path_env=None, order=None):
+def llvm_ml_ranked(path_env=None, order=None, llvm_root=LLVM_ROOT):
+    """Every llvm-ml found, best first, as (version, program); version 0
+    where it cannot be told."""
+    order = read_order() if order is None else order
+    found = [(llvm_ml_version(program) or 0, program)
+             for program in llvm_ml_candidates(path_env, llvm_root)]
+    # sorted() is stable: of equals, the first found (PATH order) wins.
+    return sorted(found, key=lambda item: rank(item[0] or None, order))
+
+
+def find_llvm_ml(path_env=None, order=None, llvm_root=LLVM_ROOT):
     """The best llvm-ml on path_env (default: PATH) and in LLVM's bin
     folders, by the order file; None when there is none."""
-    order = read_order() if order is None else order
-    candidates = llvm_ml_candidates(path_env)
-    if not candidates:
-        return None
-    # sorted() is stable: of equals, the first found (PATH order) wins.
-    return sorted(candidates, key=lambda program: rank(llvm_ml_version(program), order))[0]
+    ranked = llvm_ml_ranked(path_env, order, llvm_root)
+    return ranked[0][1] if ranked else None
 
 
 # ---- The translation ------------------------------------------------------
@@ -388,14 +395,16 @@ def translate(text, name, readonly_const=True):
             continue
         if in_const and re.fullmatch(r"(?i)\.(code|data\??|const)\b.*", stripped):
             in_const = False
-        # name LABEL type: the name of the place that follows.
+        # name LABEL type: the name of the place that follows: in code a
+        # label, for data an item of that type and no bytes, which keeps
+        # the type (EQU THIS loses it in llvm-ml).
         match = re.fullmatch(rf"(?i)({NAME})\s+label\s+(\S+)", stripped)
         if match:
             kind = match.group(2).lower()
-            if kind in ("near", "far", "proc", "near64"):
-                out.append(f"{match.group(1)}::")
+            if kind in ("near", "far", "proc"):
+                out.append(f"{match.group(1)}:")
             else:
-                out.append(f"{match.group(1)} EQU THIS {match.group(2)}")
+                out.append(f"{match.group(1)} {match.group(2)} 0 DUP (?)")
             continue
         # END name: END, and name is the entry.
         match = re.fullmatch(rf"(?i)end\s+({NAME})", stripped)
