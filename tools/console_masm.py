@@ -154,6 +154,8 @@ REGISTERS = {"rax", "rbx", "rcx", "rdx", "rsi", "rdi", "rbp", "rsp",
 # first parameter's home slot at [rbp + 16], each 8 bytes.
 FIRST_PARAMETER = 16
 LOCALS_ALIGNMENT = 16
+# The first llvm-ml that knows SEGMENT READONLY (14 and 15 refuse it).
+READONLY_SINCE = 16
 
 NAME = r"[A-Za-z_@$?][\w@$?]*"
 
@@ -324,8 +326,8 @@ def translate(text, name, readonly_const=True):
     result is the line of the same number in `text`; where a line becomes
     several, a line marker after them gives the numbering back, and the
     added lines are reported at the line they come from. readonly_const:
-    `.const` becomes a read-only section (llvm-ml 16 and later), else a
-    writable one (llvm-ml 14 and 15 know no READONLY)."""
+    `.const` becomes a read-only section (llvm-ml READONLY_SINCE and
+    later), else a writable one (the earlier ones know no READONLY)."""
     lines = text.split("\n")
     used = words_used(lines)
     quoted = name.replace("\\", "/").replace('"', "")
@@ -507,7 +509,7 @@ def main(argv):
         return 0
     readonly = True
     if argv and argv[0].startswith("--llvm-ml-version="):
-        readonly = int(argv[0].split("=", 1)[1]) >= 16
+        readonly = int(argv[0].split("=", 1)[1]) >= READONLY_SINCE
         argv = argv[1:]
     if len(argv) != 2:
         print("usage: console_masm.py [--llvm-ml-version=N] IN OUT | console_masm.py --entry IN",

@@ -1,11 +1,11 @@
-; The top of a course file: OPTION CASEMAP:NONE, PROTO (one declared and
-; never called), EXTRN, .const, and END naming the entry. Names stay
+; The top of a course file: OPTION CASEMAP:NONE, PROTO (one of another
+; library, never called), EXTRN, .const, and END naming the entry. Names stay
 ; case-sensitive: greeting and Greeting are two texts.
 OPTION CASEMAP:NONE
 
 ExitProcess PROTO
 PutText PROTO text:QWORD
-WriteConsoleA PROTO :QWORD, :QWORD, :DWORD, :QWORD, :QWORD
+MessageBoxA PROTO :QWORD, :QWORD, :QWORD, :DWORD
 EXTRN PutNewline:PROC
 
 .const
