@@ -354,17 +354,15 @@ def translate(text, name, readonly_const=True):
         lowered = stripped.lower()
         first = lowered.split()[0] if lowered.split() else ""
 
-        if depth:
-            if BLOCK_START.match(code):
-                depth += 1
-            elif BLOCK_END.match(code):
-                depth -= 1
-            out.append(line)
-            continue
+        # A macro's or a repeat block's lines: its LOCAL names labels of
+        # the macro, and outside a procedure with a frame it stays as it
+        # is; inside one, it is expanded there, so its names of the frame
+        # are translated and its ret restores as the others do.
+        in_block = bool(depth) or bool(BLOCK_START.match(code))
         if BLOCK_START.match(code):
-            depth = 1
-            out.append(line)
-            continue
+            depth += 1
+        elif depth and BLOCK_END.match(code):
+            depth -= 1
 
         if first in NOT_IN_64_BIT:
             raise MasmError(number, f"{stripped.split()[0]} is not part of 64-bit MASM "
@@ -373,6 +371,9 @@ def translate(text, name, readonly_const=True):
             raise MasmError(number, f"ADDR is not part of 64-bit MASM (only of 32-bit INVOKE); "
                                     f"{ADDR_ADVICE}")
 
+        if in_block and procedure is None:
+            out.append(line)
+            continue
         # OPTION CASEMAP:NONE: names are case-sensitive in llvm-ml already.
         if re.fullmatch(r"(?i)option\s+casemap\s*:\s*none", stripped):
             out.append("")
@@ -428,7 +429,7 @@ def translate(text, name, readonly_const=True):
                 procedure = None
                 out.append(line)
                 continue
-            if first == "local":
+            if first == "local" and not in_block:
                 if body_started:
                     raise MasmError(number, "LOCAL comes right after the PROC line, "
                                             "before the first instruction")

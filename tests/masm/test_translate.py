@@ -74,6 +74,17 @@ class TranslateTest(unittest.TestCase):
     def test_what_is_no_course_construct_stays(self):
         self.assertEqual(translate(UNTOUCHED, "plain.asm"), (UNTOUCHED, None))
 
+    def test_blocks_inside_a_procedure_with_a_frame(self):
+        # A repeat block's lines are expanded in the procedure: its names of
+        # the frame are translated; a macro's LOCAL names its own labels.
+        text = ("main PROC USES rbx\n    LOCAL count:QWORD\n    REPT 2\n    add count, 1\n"
+                "    ENDM\nSkip MACRO\n    LOCAL over\n    jmp over\nover:\n    ENDM\n"
+                "    mov rax, count\n    ret\nmain ENDP\n")
+        lines = translate(text, "course.asm")[0].split("\n")
+        self.assertEqual([line for line in lines if "[rbp - 8]" in line or "over" in line],
+                         ["    add QWORD PTR [rbp - 8], 1", "    LOCAL over", "    jmp over",
+                          "over:", "    mov rax, QWORD PTR [rbp - 8]"])
+
     def test_declarations_and_the_entry(self):
         text = ("OPTION CASEMAP:NONE\nExitProcess PROTO :DWORD\nUnused PROTO\n"
                 "EXTRN PutText:PROC, Unseen:PROC\n.code\nmain PROC\ncall PutText\n"
