@@ -129,21 +129,21 @@ def find_llvm_ml(path_env=None, order=None, llvm_root=LLVM_ROOT):
 # Constructs 64-bit MASM has not: the word that starts them and what to
 # write instead.
 NOT_IN_64_BIT = {
-    ".if": "compare and jump: cmp rax, 10 / jge @F ... @@:",
-    ".elseif": "compare and jump: cmp rax, 10 / jge @F ... @@:",
-    ".else": "a jmp over the other branch to a label",
-    ".endif": "the label that the compare's jump goes to",
-    ".while": "a loop of labels: top: cmp rax, 10 / jge done ... jmp top / done:",
-    ".endw": "jmp back to the loop's label",
-    ".repeat": "a loop of labels: top: ... cmp rax, 10 / jl top",
-    ".until": "cmp and a conditional jump back to the loop's label",
-    ".untilcxz": "dec rcx / jnz to the loop's label",
-    ".break": "jmp to the label after the loop",
-    ".continue": "jmp to the loop's label",
-    "invoke": "put the arguments in RCX, RDX, R8 and R9, keep 32 bytes of shadow "
-              "space, and call: mov rcx, 0 / call ExitProcess",
+    ".if": "write cmp and a conditional jump instead: cmp rax, 10 / jge skip ... skip:",
+    ".elseif": "write cmp and a conditional jump instead: cmp rax, 20 / jge skip ... skip:",
+    ".else": "write a jmp over the other branch instead",
+    ".endif": "write the label that the compare's jump goes to instead",
+    ".while": "write a loop of labels instead: top: cmp rax, 10 / jge done ... jmp top / done:",
+    ".endw": "write a jmp back to the loop's label instead",
+    ".repeat": "write a loop of labels instead: top: ... cmp rax, 10 / jl top",
+    ".until": "write cmp and a conditional jump back to the loop's label instead",
+    ".untilcxz": "write dec rcx / jnz to the loop's label instead",
+    ".break": "write a jmp to the label after the loop instead",
+    ".continue": "write a jmp to the loop's label instead",
+    "invoke": "put the arguments in RCX, RDX, R8 and R9, keep 32 bytes of shadow space, "
+              "and call instead: xor ecx, ecx / call ExitProcess",
 }
-ADDR_ADVICE = "load the address with lea: lea rcx, message"
+ADDR_ADVICE = "load the address with lea instead: lea rcx, message"
 
 SIZES = {"byte": 1, "sbyte": 1, "word": 2, "sword": 2, "dword": 4, "sdword": 4,
          "real4": 4, "fword": 6, "qword": 8, "sqword": 8, "real8": 8, "tbyte": 10,
@@ -366,9 +366,9 @@ def translate(text, name, readonly_const=True):
 
         if first in NOT_IN_64_BIT:
             raise MasmError(number, f"{stripped.split()[0]} is not part of 64-bit MASM "
-                                    f"(only of 32-bit); write instead {NOT_IN_64_BIT[first]}")
+                                    f"(only of 32-bit): {NOT_IN_64_BIT[first]}")
         if re.search(r"(?i)\baddr\s+", code_part(re.sub(r"'[^']*'|\"[^\"]*\"", "", line))):
-            raise MasmError(number, f"ADDR is not part of 64-bit MASM (only of 32-bit INVOKE); "
+            raise MasmError(number, f"ADDR is not part of 64-bit MASM (only of 32-bit INVOKE): "
                                     f"{ADDR_ADVICE}")
 
         if in_block and procedure is None:
