@@ -4,8 +4,9 @@ find_llvm_ml() picks the llvm-ml a build uses, in the order of
 cmake/llvm-ml-order.txt (the order cmake/ConsoleLlvmMl.cmake reads too).
 translate() turns the constructs of ml64 that llvm-ml lacks into what it
 accepts, keeping every line's number (line markers, `# N "file"`, name the
-source file and line wherever lines are added), and raises MasmError for
-those that 64-bit MASM does not have at all.
+source file and line wherever lines are added, and in place of a first
+line of comment), and raises MasmError for those that 64-bit MASM does
+not have at all.
 
     python3 console_masm.py IN OUT      translate IN into OUT
     python3 console_masm.py --entry IN  print the entry `END name` names
@@ -311,6 +312,43 @@ ENDP_LINE = re.compile(rf"(?i)^\s*({NAME})\s+endp\b")
 RET_LINE = re.compile(r"(?i)^(\s*)(?:(@@|[A-Za-z_$?][\w@$?]*):\s*)?ret\b\s*(\S.*)?$")
 
 
+def block_lines(lines):
+    """For each line, whether it belongs to a macro or a repeat block (its
+    first and last line included)."""
+    depth, inside = 0, []
+    for line in lines:
+        code = code_part(line)
+        inside.append(bool(depth) or bool(BLOCK_START.match(code)))
+        if BLOCK_START.match(code):
+            depth += 1
+        elif depth and BLOCK_END.match(code):
+            depth -= 1
+    return inside
+
+
+ANONYMOUS = re.compile(r"^\s*@@:")
+
+
+def name_anonymous_labels(lines, inside):
+    """Each @@: outside macros given a name of its own, and @B and @F the
+    name they refer to: llvm-ml 14 takes one @@: a file."""
+    defined = [not block and bool(ANONYMOUS.match(code_part(line)))
+               for line, block in zip(lines, inside)]
+    total, before, named = sum(defined), 0, []
+    for line, block, defines in zip(lines, inside, defined):
+        if block or not total:
+            named.append(line)
+            continue
+        this = before if defines else None
+        back = before if defines else before - 1
+        names = {"@b": back, "@f": before + 1 if defines else before, "@@": this}
+        names = {word: f"console_anonymous_{index}" for word, index in names.items()
+                 if index is not None and 0 <= index < total}
+        named.append(substitute_names(line, names))
+        before += defines
+    return named
+
+
 def words_used(lines):
     """Every word of the file's code, lower-case, with how often it appears."""
     counts = {}
@@ -329,11 +367,12 @@ def translate(text, name, readonly_const=True):
     `.const` becomes a read-only section (llvm-ml READONLY_SINCE and
     later), else a writable one (the earlier ones know no READONLY)."""
     lines = text.split("\n")
+    inside = block_lines(lines)
+    lines = name_anonymous_labels(lines, inside)
     used = words_used(lines)
     quoted = name.replace("\\", "/").replace('"', "")
     out = []
     entry = None
-    depth = 0                 # inside a macro or repeat block
     procedure = None
     body_started = False
     in_const = False
@@ -358,11 +397,7 @@ def translate(text, name, readonly_const=True):
         # the macro, and outside a procedure with a frame it stays as it
         # is; inside one, it is expanded there, so its names of the frame
         # are translated and its ret restores as the others do.
-        in_block = bool(depth) or bool(BLOCK_START.match(code))
-        if BLOCK_START.match(code):
-            depth += 1
-        elif depth and BLOCK_END.match(code):
-            depth -= 1
+        in_block = inside[number - 1]
 
         if first in NOT_IN_64_BIT:
             raise MasmError(number, f"{stripped.split()[0]} is not part of 64-bit MASM "
@@ -457,6 +492,12 @@ def translate(text, name, readonly_const=True):
             out.append(substitute_names(line, procedure.names))
             continue
         out.append(line)
+    # The file's name for llvm-ml's messages: a line marker in place of a
+    # first line that holds no code (a course file's heading comment). Some
+    # messages (a symbol defined twice) go by the lines of the translated
+    # file itself, which an added line would shift.
+    if out and not code_part(out[0]).strip() and len(lines) > 1:
+        out[0] = f'# 2 "{quoted}"'
     return "\n".join(out), entry
 
 
@@ -525,7 +566,7 @@ def main(argv):
         print(f"{source}({error.line}): error: {error.message}", file=sys.stderr)
         return 2
     with open(target, "w", errors="surrogateescape") as file:
-        file.write(f'# 1 "{source}"\n' + translated)
+        file.write(translated)
     return 0
 
 

@@ -86,6 +86,17 @@ class TranslateTest(unittest.TestCase):
                          ["    add QWORD PTR [rbp - 8], 1", "    LOCAL over", "    jmp over",
                           "over:", "    mov rax, QWORD PTR [rbp - 8]"])
 
+    def test_anonymous_labels_are_named_apart(self):
+        # @B is the nearest @@: above (on its own line, that one), @F the
+        # nearest below; a macro's @@: stays, as each expansion has its own.
+        text = ("@@: dec rcx\n    jnz @B\n    jmp @f\n@@:\n    je @F\n@@: jmp @B\n"
+                "Wait MACRO\n@@: jmp @B\nENDM\n")
+        self.assertEqual(translate(text, "course.asm")[0].split("\n"), [
+            "console_anonymous_0: dec rcx", "    jnz console_anonymous_0",
+            "    jmp console_anonymous_1", "console_anonymous_1:",
+            "    je console_anonymous_2", "console_anonymous_2: jmp console_anonymous_2",
+            "Wait MACRO", "@@: jmp @B", "ENDM", ""])
+
     def test_declarations_and_the_entry(self):
         text = ("OPTION CASEMAP:NONE\nExitProcess PROTO :DWORD\nUnused PROTO\n"
                 "EXTRN PutText:PROC, Unseen:PROC\n.code\nmain PROC\ncall PutText\n"
@@ -95,7 +106,8 @@ class TranslateTest(unittest.TestCase):
         # Only what the file uses is declared: llvm-ml 15 and later put every
         # EXTERN into the object, and lld-link wants a definition for each.
         self.assertEqual(translated.split("\n")[:5],
-                         ["", "EXTERN ExitProcess:PROC", "", "EXTERN PutText:PROC", ".code"])
+                         ['# 2 "course.asm"', "EXTERN ExitProcess:PROC", "",
+                          "EXTERN PutText:PROC", ".code"])
         self.assertEqual(translated.split("\n")[-2], "END")
 
     @skips.needs(LLVM_ML, "llvm-ml", "the line numbers of llvm-ml's messages are not checked")
@@ -127,6 +139,25 @@ class TranslateTest(unittest.TestCase):
                                      result.stderr)
 
 
+    @skips.needs(LLVM_ML, "llvm-ml", "the line numbers of llvm-ml's messages are not checked")
+    def test_a_name_defined_twice_is_told_at_its_line(self):
+        # llvm-ml tells this by the lines of the file it reads, not by the
+        # line markers: in a file without frames, they are the course file's.
+        with open(os.path.join(HERE, "cases", "labels.asm")) as file:
+            lines = file.read().split("\n")
+        number = lines.index("finish LABEL NEAR") + 1
+        lines[number - 2] = "finish:"
+        with tempfile.TemporaryDirectory() as folder:
+            target = os.path.join(folder, "labels.asm")
+            with open(target, "w") as file:
+                file.write(translate("\n".join(lines), target)[0])
+            result = subprocess.run([LLVM_ML, "-m64", "-I", INCLUDE, "/c", "/Fo",
+                                     os.path.join(folder, "labels.obj"), target],
+                                    capture_output=True, text=True, timeout=60)
+        self.assertIn(f"labels.asm:{number}:1: error: symbol 'finish' is already defined",
+                      result.stderr)
+
+
 class CommandLineTest(unittest.TestCase):
     def run_tool(self, *args):
         return subprocess.run([sys.executable, TOOL, *args], capture_output=True, text=True,
@@ -151,5 +182,6 @@ class CommandLineTest(unittest.TestCase):
             result = self.run_tool(case, target)
             self.assertEqual(result.returncode, 0, result.stderr)
             with open(target) as file:
-                # A line marker first: llvm-ml then names the course file.
-                self.assertEqual(file.readline(), f'# 1 "{case}"\n')
+                # A line marker in place of the heading comment: llvm-ml
+                # then names the course file, and no line moves.
+                self.assertEqual(file.readline(), f'# 2 "{case}"\n')
