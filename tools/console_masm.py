@@ -375,7 +375,6 @@ def translate(text, name, readonly_const=True):
     entry = None
     procedure = None
     body_started = False
-    in_const = False
 
     def emit(number, pieces):
         """The lines of line `number`: one, or several and the markers."""
@@ -402,7 +401,9 @@ def translate(text, name, readonly_const=True):
         if first in NOT_IN_64_BIT:
             raise MasmError(number, f"{stripped.split()[0]} is not part of 64-bit MASM "
                                     f"(only of 32-bit): {NOT_IN_64_BIT[first]}")
-        if re.search(r"(?i)\baddr\s+", code_part(re.sub(r"'[^']*'|\"[^\"]*\"", "", line))):
+        # ADDR as an operator: after the first word, before a name.
+        operands = re.sub(r"^\s*\S+", "", re.sub(r"'[^']*'|\"[^\"]*\"", "", code))
+        if re.search(rf"(?i)\baddr\s+{NAME}", operands):
             raise MasmError(number, f"ADDR is not part of 64-bit MASM (only of 32-bit INVOKE): "
                                     f"{ADDR_ADVICE}")
 
@@ -429,10 +430,7 @@ def translate(text, name, readonly_const=True):
         # .const: a read-only data section; the next section directive ends it.
         if lowered == ".const":
             out.append("CONST SEGMENT READONLY" if readonly_const else "CONST SEGMENT")
-            in_const = True
             continue
-        if in_const and re.fullmatch(r"(?i)\.(code|data\??|const)\b.*", stripped):
-            in_const = False
         # name LABEL type: the name of the place that follows: in code a
         # label, for data an item of that type and no bytes, which keeps
         # the type (EQU THIS loses it in llvm-ml).

@@ -53,9 +53,11 @@ skip:
 ENDM
 .data
 words db ".IF invoke ADDR LOCAL", 0   ; .WHILE invoke ADDR x
+addr dq words
 .code
 plain PROC
     Twice rax   ; invoke is no 64-bit instruction
+    mov rax, addr ; ADDR words
     ret
 plain ENDP
 END"""
