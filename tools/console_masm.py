@@ -251,7 +251,8 @@ class Procedure:
         return f"(({total} + {mask}) AND NOT {mask})"
 
     def prologue(self):
-        """What ml64 puts after the PROC line: the frame, then the saves."""
+        """The lines after the PROC line: the frame, then the saves, in the
+        form ml64 gives them."""
         lines = []
         size = self.frame_size()
         if self.has_frame():
@@ -262,7 +263,7 @@ class Procedure:
         return lines
 
     def epilogue(self):
-        """What ml64 puts before each ret: the saves back, the frame left."""
+        """The lines before each ret: the saves back, the frame left."""
         lines = [f"pop {register}" for register in reversed(self.uses)]
         if self.has_frame():
             lines.append("leave")
@@ -275,8 +276,6 @@ def operand(kind, address):
     size = SIZES.get(kind.lower())
     if size is not None:
         return f"{kind.upper()} PTR {address}"
-    if kind.lower() == "ptr" or kind.lower().startswith("ptr "):
-        return f"QWORD PTR {address}"
 
     def structure(code, end):
         field = re.match(rf"\.({NAME}(?:\.{NAME})*)", code[end:])
