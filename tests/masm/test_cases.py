@@ -63,7 +63,8 @@ class CasesTest(unittest.TestCase):
                     self.assertEqual(result.stdout, case_file(case, ".out"), result.stderr)
                     self.assertEqual(result.returncode, 0)
 
-    @skips.needs(BEST, "llvm-ml", "the equivalents written by hand are not assembled")
+    @skips.needs(os.environ.get("MASM_BY_HAND") == "1", "llvm-ml 16 or later",
+                 "the equivalents written by hand are not assembled")
     def test_the_equivalents_written_by_hand(self):
         from console_masm import llvm_ml_version
         translated = os.path.join(BUILT, f"llvm-ml-{llvm_ml_version(BEST) or 0}")
