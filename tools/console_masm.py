@@ -217,12 +217,20 @@ def substitute_names(line, names):
 class Procedure:
     """A PROC with USES, parameters or LOCAL variables: its frame."""
 
-    def __init__(self, name, uses, parameters):
+    def __init__(self, name, uses, parameters, attributes, frame):
         self.name = name
         self.uses = uses
         self.parameters = parameters        # (name, type, count)
         self.locals = []                    # (name, type, count)
         self.names = {}
+        self.attributes = attributes        # as written: PUBLIC, PRIVATE ...
+        self.frame = frame                  # PROC FRAME: the program's prologue
+
+    def proc_line(self, line):
+        """The PROC line as llvm-ml takes it."""
+        if not self.uses and not self.parameters:
+            return line
+        return f"{self.name} PROC {self.attributes}".rstrip()
 
     def has_frame(self):
         return bool(self.parameters or self.locals)
@@ -449,13 +457,11 @@ def translate(text, name, readonly_const=True):
             continue
 
         match = PROC_LINE.match(code)
-        if match and procedure is None:
-            proc = make_procedure(match.group(1), match.group(2), number)
-            if proc:
-                procedure = proc
-                body_started = False
-                out.append(f"{proc.name} PROC")
-                continue
+        if match and procedure is None and not in_block:
+            procedure = make_procedure(match.group(1), match.group(2), number)
+            body_started = False
+            out.append(procedure.proc_line(line))
+            continue
         if procedure is not None:
             if ENDP_LINE.match(code):
                 procedure = None
@@ -465,6 +471,10 @@ def translate(text, name, readonly_const=True):
                 if body_started:
                     raise MasmError(number, "LOCAL comes right after the PROC line, "
                                             "before the first instruction")
+                if procedure.frame:
+                    raise MasmError(number, "LOCAL in a PROC FRAME: reserve the room with "
+                                            "sub rsp and .ALLOCSTACK, and reach it through RSP "
+                                            "or the frame register, or drop FRAME")
                 procedure.locals += parse_typed_names(stripped[len("local"):], number, "LOCAL")
                 out.append("")
                 continue
@@ -476,14 +486,14 @@ def translate(text, name, readonly_const=True):
                 pieces = procedure.prologue()
                 body = substitute_names(line, procedure.names)
                 match_ret = RET_LINE.match(code)
-                if match_ret:
+                if match_ret and procedure.epilogue():
                     pieces += ret_lines(procedure, match_ret)
                 else:
                     pieces.append(body)
                 emit(number, pieces)
                 continue
             match_ret = RET_LINE.match(code)
-            if match_ret:
+            if match_ret and procedure.epilogue():
                 emit(number, ret_lines(procedure, match_ret))
                 continue
             out.append(substitute_names(line, procedure.names))
@@ -508,8 +518,8 @@ def ret_lines(procedure, match):
 
 
 def make_procedure(name, rest, line):
-    """The Procedure of a PROC line that needs a frame or saves, else None.
-    FRAME with them is refused: its unwind directives are the program's."""
+    """The Procedure of a PROC line. FRAME with USES or parameters is
+    refused: its prologue and unwind directives are the program's."""
     rest = code_part(rest).strip()
     uses = []
     match = re.search(r"(?i)\buses\s+((?:[A-Za-z0-9]+\s*)+?)(?=,|$|\s+\w+\s*:)", rest)
@@ -527,13 +537,13 @@ def make_procedure(name, rest, line):
     if match:
         parameters = parse_typed_names(match.group(1), line, "the parameter")
         rest = rest[:match.start()]
-    attributes = [word.lower() for word in re.findall(r"[\w:]+", rest)]
-    if not uses and not parameters:
-        return None
-    if any(attribute.startswith("frame") for attribute in attributes):
+    attributes = rest.strip().strip(",").strip()
+    frame = bool(re.match(r"(?i)frame\b", attributes)) or bool(
+        re.search(r"(?i)\sframe\b", attributes))
+    if frame and (uses or parameters):
         raise MasmError(line, "PROC FRAME with USES or parameters: write the prologue "
                               "yourself (push, .PUSHREG, .ENDPROLOG) or drop FRAME")
-    return Procedure(name, uses, parameters)
+    return Procedure(name, uses, parameters, attributes, frame)
 
 
 def main(argv):

@@ -41,6 +41,8 @@ REFUSED = [
     (".code\nmain PROC FRAME USES rbx\n    ret\nmain ENDP\nEND\n", 2,
      ["PROC FRAME with USES", ".PUSHREG"]),
     (".code\nmain PROC args:VARARG\n    ret\nmain ENDP\nEND\n", 2, ["VARARG", "RCX"]),
+    (".code\nmain PROC FRAME\n    LOCAL x:QWORD\n    ret\nmain ENDP\nEND\n", 3,
+     ["LOCAL in a PROC FRAME", ".ALLOCSTACK"]),
 ]
 
 # Lines no course construct is in: a macro's LOCAL labels, the words in

@@ -52,6 +52,18 @@ below:
         ret
 Sum3 ENDP
 
+; Square: RCX squared, through a LOCAL variable alone.
+Square PROC
+        push    rbp
+        mov     rbp, rsp
+        sub     rsp, 16                 ; value at [rbp - 8]
+        mov     qword ptr [rbp - 8], rcx
+        mov     rax, qword ptr [rbp - 8]
+        imul    rax, qword ptr [rbp - 8]
+        leave
+        ret
+Square ENDP
+
 ; Twice: reads a number into a LOCAL structure and shows it doubled.
 Twice PROC
         push    rbp
@@ -92,6 +104,11 @@ main PROC
         mov     edx, 30
         mov     r8d, 40
         call    Sum3
+        mov     rcx, rax
+        call    PutSigned64
+        call    PutNewline
+        mov     ecx, 12
+        call    Square
         mov     rcx, rax
         call    PutSigned64
         call    PutNewline

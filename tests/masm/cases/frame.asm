@@ -38,6 +38,15 @@ below:
         ret
 Sum3 ENDP
 
+; Square: RCX squared, through a LOCAL variable alone.
+Square PROC
+        LOCAL value:QWORD
+        mov     value, rcx
+        mov     rax, value
+        imul    rax, value
+        ret
+Square ENDP
+
 ; Twice: reads a number into a LOCAL structure and shows it doubled.
 Twice PROC USES rbx
         LOCAL result:Signed64Result
@@ -73,6 +82,11 @@ main PROC
         mov     edx, 30
         mov     r8d, 40
         call    Sum3
+        mov     rcx, rax
+        call    PutSigned64
+        call    PutNewline
+        mov     ecx, 12
+        call    Square
         mov     rcx, rax
         call    PutSigned64
         call    PutNewline
