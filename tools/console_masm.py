@@ -538,8 +538,7 @@ def make_procedure(name, rest, line):
         parameters = parse_typed_names(match.group(1), line, "the parameter")
         rest = rest[:match.start()]
     attributes = rest.strip().strip(",").strip()
-    frame = bool(re.match(r"(?i)frame\b", attributes)) or bool(
-        re.search(r"(?i)\sframe\b", attributes))
+    frame = bool(re.search(r"(?i)(?:^|\s)frame\b", attributes))
     if frame and (uses or parameters):
         raise MasmError(line, "PROC FRAME with USES or parameters: write the prologue "
                               "yourself (push, .PUSHREG, .ENDPROLOG) or drop FRAME")
