@@ -11,6 +11,7 @@ import subprocess
 import unittest
 
 import skips
+from console_masm import READONLY_SINCE, llvm_ml_version
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILT = os.environ.get("MASM_BUILT", "")
@@ -63,10 +64,9 @@ class CasesTest(unittest.TestCase):
                     self.assertEqual(result.stdout, case_file(case, ".out"), result.stderr)
                     self.assertEqual(result.returncode, 0)
 
-    @skips.needs(os.environ.get("MASM_BY_HAND") == "1", "llvm-ml 16 or later",
+    @skips.needs(os.environ.get("MASM_BY_HAND") == "1", f"llvm-ml {READONLY_SINCE} or later",
                  "the equivalents written by hand are not assembled")
     def test_the_equivalents_written_by_hand(self):
-        from console_masm import llvm_ml_version
         translated = os.path.join(BUILT, f"llvm-ml-{llvm_ml_version(BEST) or 0}")
         self.assertTrue(BY_HAND)
         for case in BY_HAND:
