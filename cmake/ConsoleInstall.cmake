@@ -106,7 +106,10 @@ set(console_data_dir ${CMAKE_INSTALL_DATADIR}/console)
 if(MINGW)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${console_data_dir})
 elseif(CONSOLE_NO_C_RUNTIME)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/clang-cl-x86_64.cmake DESTINATION ${console_data_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/clang-cl-x86_64.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/ConsoleLlvmMl.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/llvm-ml-order.txt
+    DESTINATION ${console_data_dir})
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/no-sdk/windows.h
                 ${PROJECT_SOURCE_DIR}/cmake/no-sdk/kernel32.def
                 ${CONSOLE_NO_SDK_KERNEL32}

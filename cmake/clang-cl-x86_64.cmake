@@ -10,16 +10,20 @@ set(CMAKE_SYSTEM_PROCESSOR AMD64)
 # Each tool is looked for as scripts/llvm-tools.sh looks for it: NAME, or
 # NAME with a version suffix (NAME-16), in a folder of the PATH or in an
 # LLVM bin folder (/usr/lib/llvm-*/bin). The plain name comes first, then
-# the newest version. llvm-ml (MASM) and llvm-dlltool (import libraries
-# from a .def file) are optional: without llvm-ml a project cannot enable
-# ASM_MASM; llvm-dlltool makes the stand-in kernel32.lib of a build of the
-# console library with no SDK.
+# the newest version; llvm-ml, the best version by llvm-ml-order.txt beside
+# this file (ConsoleLlvmMl.cmake: some versions lack what others take, one
+# crashes on a bad line). llvm-ml (MASM) and llvm-dlltool (import
+# libraries from a .def file) are optional: without llvm-ml a project
+# cannot enable ASM_MASM; llvm-dlltool makes the stand-in kernel32.lib of
+# a build of the console library with no SDK.
 cmake_path(CONVERT "$ENV{PATH}" TO_CMAKE_PATH_LIST console_llvm_dirs NORMALIZE)
 file(GLOB console_llvm_bin_dirs LIST_DIRECTORIES true /usr/lib/llvm-*/bin)
 list(SORT console_llvm_bin_dirs COMPARE NATURAL ORDER DESCENDING)
 list(APPEND console_llvm_dirs ${console_llvm_bin_dirs})
 
-foreach(tool IN ITEMS clang-cl lld-link llvm-lib llvm-rc llvm-ml llvm-dlltool)
+include(${CMAKE_CURRENT_LIST_DIR}/ConsoleLlvmMl.cmake)
+console_find_llvm_ml(CONSOLE_LLVM_ML)
+foreach(tool IN ITEMS clang-cl lld-link llvm-lib llvm-rc llvm-dlltool)
   set(versioned)
   foreach(dir IN LISTS console_llvm_dirs)
     file(GLOB found RELATIVE "${dir}" "${dir}/${tool}-[0-9]*")

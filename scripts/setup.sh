@@ -6,8 +6,8 @@
 #             Ninja, g++; for the tests Python, binutils, GoogleTest and
 #             Google Benchmark (the default preset builds the benchmarks).
 #   optional  without it some checks do not run, and the tests say so:
-#             CTest reports them as not run (gdb, strace, nasm, valgrind,
-#             pkg-config, pyte, the Unicode data), scripts/test.sh as SKIPPED (clang with
+#             CTest reports them as not run (gdb, strace, nasm, llvm-ml,
+#             valgrind, pkg-config, pyte, the Unicode data), scripts/test.sh as SKIPPED (clang with
 #             libFuzzer for the fuzz runs; mingw-w64, Wine, tmux, clang-cl,
 #             lld-link and the LLVM tools for the Windows tests).
 # What could not be installed is named either way.
@@ -41,6 +41,9 @@ if [ "$want" != build ]; then
     need optional strace strace
     # The examples in NASM and the consumer project in NASM.
     need optional nasm nasm
+    # Course MASM (tests/masm): LLVM 16's llvm-ml, the best version
+    # (cmake/llvm-ml-order.txt), beside LLVM 14's of the llvm package.
+    [ -x /usr/lib/llvm-16/bin/llvm-ml ] || need optional llvm-ml-16 llvm-16
     need optional valgrind valgrind
     # The line-editing tests read the screen with a terminal emulator.
     /usr/bin/python3 -c "import pyte" >/dev/null 2>&1 || lack optional python3-pyte

@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -28,12 +29,12 @@ INCLUDE = os.path.join(SOURCE_DIR, "library", "include")
 SERVICES_HEADER = os.path.join(SOURCE_DIR, "platform", "include", "console_services.h")
 GUIDE = os.path.join(SOURCE_DIR, "docs", "assembly.md")
 NASM = os.environ.get("NASM") or shutil.which("nasm")
-# Debian names LLVM's MASM assembler with its version (llvm-ml-14); either
-# name is looked for on the PATH only, so that a PATH without it leaves it out.
-LLVM_ML = os.environ.get("LLVM_ML") or shutil.which("llvm-ml") or next(
-    (found for folder in os.environ.get("PATH", "").split(os.pathsep) if folder
-     for found in sorted(glob.glob(os.path.join(folder, "llvm-ml-*")))
-     if os.access(found, os.X_OK)), None)
+# LLVM's MASM assembler, the best by the build's order (tools/console_masm.py),
+# looked for on the PATH only, so that a PATH without it leaves it out.
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+from console_masm import find_llvm_ml  # noqa: E402  (found through SOURCE_DIR)
+
+LLVM_ML = os.environ.get("LLVM_ML") or find_llvm_ml(llvm_root="")
 
 # The frame and data that the guide's lines for each procedure assume: RSP
 # a multiple of 16 (in the Microsoft x64 convention with the shadow space

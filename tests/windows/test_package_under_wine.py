@@ -71,6 +71,8 @@ SHOWN = {language: standard + b"\r\n" + VERSION_SHOWN + b"\r\nnumber? -42\r\n-42
 # file, which the consumers use from the installed tree.
 NO_SDK_FILES = {
     "share/console/clang-cl-x86_64.cmake",
+    "share/console/ConsoleLlvmMl.cmake",
+    "share/console/llvm-ml-order.txt",
     "share/console/no-sdk/windows.h",
     "share/console/no-sdk/kernel32.def",
     "share/console/no-sdk/kernel32.lib",
