@@ -210,6 +210,10 @@ if(TARGET console_checked AND CONSOLE_CALLED_ENTRY_LINK_OPTIONS AND NOT CONSOLE_
                 ${PROJECT_SOURCE_DIR}/tools/console_build.py
                 ${PROJECT_SOURCE_DIR}/tools/console_grade.py
                 ${PROJECT_SOURCE_DIR}/tools/console_junit.py
+                ${PROJECT_SOURCE_DIR}/tools/console_masm.py
     DESTINATION ${CONSOLE_RUN_TOOLS_DIR})
+  # The order in which console_masm.py prefers the versions of llvm-ml.
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/llvm-ml-order.txt
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/console)
   set(CONSOLE_RUN_INSTALLED ON)
 endif()

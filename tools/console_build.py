@@ -14,6 +14,8 @@ import re
 import shutil
 import subprocess
 
+import console_masm
+
 # The Debian package that brings each tool console-run runs.
 PACKAGES = {
     "nasm": "nasm",
@@ -48,30 +50,26 @@ class ToolMissing(BuildError):
                          f"it comes with the package {PACKAGES[tool]}")
 
 
-def find_llvm_ml():
-    """LLVM's MASM assembler: plain llvm-ml, else the versioned names
-    (Debian's llvm-ml-NN), the newest found on the PATH first. None when
-    there is none."""
-    found = shutil.which("llvm-ml")
-    if found:
-        return found
-    versions = set()
-    for folder in os.environ.get("PATH", "").split(os.pathsep):
-        try:
-            names = os.listdir(folder or ".")
-        except OSError:
-            continue
-        for name in names:
-            match = re.fullmatch(r"llvm-ml-(\d+)", name)
-            if match and shutil.which(name):
-                versions.add(int(match.group(1)))
-    return shutil.which(f"llvm-ml-{max(versions)}") if versions else None
-
-
-def prepare_masm_source(path, work):
-    """The MASM source to give llvm-ml for `path`, made in the folder
-    `work` where it needs to differ: today the source as it is."""
-    return path
+def prepare_masm_source(path, assembler, work):
+    """The MASM source to give `assembler` for `path`, written in the
+    folder `work` with what llvm-ml lacks of ml64 translated (its messages
+    still name `path` and its lines), and the entry its `END name` names
+    (None without one)."""
+    try:
+        with open(path, encoding="utf-8", errors="surrogateescape") as file:
+            text = file.read()
+    except OSError as error:
+        raise BuildError(f"{path}: {error.strerror}")
+    version = console_masm.llvm_ml_version(assembler)
+    try:
+        text, entry = console_masm.translate(
+            text, path, readonly_const=version is None or version >= console_masm.READONLY_SINCE)
+    except console_masm.MasmError as error:
+        raise BuildError("assembling failed", f"{path}({error.line}): error: {error.message}\n")
+    prepared = os.path.join(work, "program.asm")
+    with open(prepared, "w", encoding="utf-8", errors="surrogateescape") as file:
+        file.write(text)
+    return prepared, entry
 
 
 def tool(name):
@@ -129,20 +127,20 @@ def assemble(layout, source, windows, work):
     objects = os.path.join(work, "program.o")
     include = layout.include.rstrip("/") + "/"
     if kind == "masm":
-        assembler = find_llvm_ml()
+        assembler = console_masm.find_llvm_ml()
         if assembler is None:
             raise ToolMissing("llvm-ml")
-        prepared = prepare_masm_source(source, work)
+        prepared, entry = prepare_masm_source(source, assembler, work)
         _run([assembler, "-m64", "-I", layout.include, "/c", "/Fo", objects, prepared],
              "assembling")
-        return objects, True
+        return objects, True, entry
     nasm = tool("nasm")
     if windows:
         command = [nasm, "-f", "win64", f"-I{include}", source, "-o", objects]
     else:
         command = [nasm, "-f", "elf64", "-g", "-F", "dwarf", f"-I{include}", source, "-o", objects]
     _run(command, "assembling")
-    return objects, windows
+    return objects, windows, None
 
 
 def link(layout, objects, windows, entry, checked, program):
@@ -162,10 +160,12 @@ def link(layout, objects, windows, entry, checked, program):
         raise
 
 
-def build(layout, source, program, windows=False, entry="main", checked=True, work=None):
+def build(layout, source, program, windows=False, entry=None, checked=True, work=None):
     """Assembles and links `source` into `program`; `work` is a folder for
-    the object file (that of `program` if None)."""
+    the object file (that of `program` if None). The entry is `entry`, else
+    the one a MASM source's `END name` names, else main; returns it."""
     work = work or os.path.dirname(os.path.abspath(program))
-    objects, windows = assemble(layout, source, windows, work)
+    objects, windows, named = assemble(layout, source, windows, work)
+    entry = entry or named or "main"
     link(layout, objects, windows, entry, checked, program)
-    return program
+    return entry

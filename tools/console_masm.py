@@ -21,10 +21,13 @@ import sys
 
 ORDER_NAME = "llvm-ml-order.txt"
 # Where the order file is: beside this file's folder in the source tree
-# (cmake/), or in share/console of an installed copy (bin/ beside share/).
+# (cmake/), in share/console of an installed copy (bin/ beside share/), or
+# above this file where console-run's modules are installed
+# (share/console/tools).
 _HERE = os.path.dirname(os.path.abspath(__file__))
 ORDER_PLACES = (os.path.join(_HERE, "..", "cmake", ORDER_NAME),
-                os.path.join(_HERE, "..", "share", "console", ORDER_NAME))
+                os.path.join(_HERE, "..", "share", "console", ORDER_NAME),
+                os.path.join(_HERE, "..", ORDER_NAME))
 OTHERS = "*"
 # Where Debian puts each LLVM version's folder (llvm-16/bin).
 LLVM_ROOT = "/usr/lib"

@@ -41,8 +41,9 @@ def arguments(argv):
     parser.add_argument("--windows", action="store_true",
                         help="a NASM source of the Windows convention: -f win64 (a .asm "
                              "source always is)")
-    parser.add_argument("--entry", default="main", metavar="NAME",
-                        help="the entry procedure (default: main)")
+    parser.add_argument("--entry", metavar="NAME",
+                        help="the entry procedure (default: the one a MASM source's END "
+                             "names, else main)")
     parser.add_argument("--plain", action="store_true",
                         help="link the plain library, not the checked one")
     parser.add_argument("-o", dest="output", metavar="FILE", help="keep the program as FILE")
@@ -91,8 +92,9 @@ def checked_status(layout):
 
 
 def build(layout, args, source, program, work):
-    console_build.build(layout, source, program, windows=args.windows, entry=args.entry,
-                        checked=not args.plain, work=work)
+    """Builds `source` into `program`; returns the entry it was given."""
+    return console_build.build(layout, source, program, windows=args.windows, entry=args.entry,
+                               checked=not args.plain, work=work)
 
 
 def environment(args):
@@ -112,10 +114,10 @@ def run(layout, args):
         program = os.path.abspath(args.output or os.path.join(
             work, os.path.splitext(os.path.basename(source))[0]))
         try:
-            build(layout, args, source, program, work)
+            entry = build(layout, args, source, program, work)
             command = [program]
             if args.gdb:
-                command = [console_build.tool("gdb"), "-q", "-ex", f"break *{args.entry}",
+                command = [console_build.tool("gdb"), "-q", "-ex", f"break *{entry}",
                            "-ex", "run", program]
         except console_build.BuildError as error:
             sys.stderr.write(error.output)

@@ -25,11 +25,13 @@ LUCKY_WIN64 = os.environ.get("LUCKY_WIN64_EXE", "")
 LUCKY_MASM = os.environ.get("LUCKY_MASM_EXE", "")
 EXAMPLES = os.path.join(os.environ.get("SOURCE_DIR", ""), "examples")
 
-import console_build  # noqa: E402 (tools/, through PYTHONPATH)
+import console_masm  # noqa: E402 (tools/, through PYTHONPATH)
 from console_grade import first_difference  # noqa: E402
 
 NASM = shutil.which("nasm")
-LLVM_ML = console_build.find_llvm_ml()
+LLVM_ML = console_masm.find_llvm_ml()
+# Course MASM files, each with the output (.out) it gives for its input (.in).
+MASM_CASES = os.path.join(os.environ.get("SOURCE_DIR", ""), "tests", "masm", "cases")
 needs_nasm = skips.needs(NASM, "nasm", "the NASM programs are not built")
 
 # The examples through console-run and by the documented lines: (the
@@ -260,6 +262,39 @@ class RunTest(Workspace):
         self.assertRegex(done.stdout.decode(), r"Breakpoint 1, main \(\) at prog.nasm:8\n"
                                                r"(.*\n)*.*Line 8 of \"prog.nasm\" starts at "
                                                r"address 0x[0-9a-f]+ <main>\n")
+
+
+def case_file(path):
+    if not os.path.exists(path):
+        return b""
+    with open(path, "rb") as file:
+        return file.read()
+
+
+@skips.needs(LLVM_ML, "llvm-ml", "the course MASM files are not run")
+class CourseMasmTest(Workspace):
+    def test_course_files_give_their_output(self):
+        for name in sorted(name for name in os.listdir(MASM_CASES) if name.endswith(".asm")):
+            with self.subTest(name):
+                base = os.path.join(MASM_CASES, name[:-len(".asm")])
+                done = self.console_run(base + ".asm", typed=case_file(base + ".in"))
+                self.assertEqual((done.returncode, done.stdout), (0, case_file(base + ".out")),
+                                 done.stderr)
+
+    def test_the_entry_end_names_and_a_construct_64_bit_masm_lacks(self):
+        body = ("include console_masm.inc\n.code\nStart PROC\n        sub rsp, 40\n"
+                "{line}\n        call PutNewline\n        add rsp, 40\n        mov eax, 3\n"
+                "        ret\nStart ENDP\nEND Start\n")
+        for what, line, status, error in [
+                ("entered at the name END gives", "        nop", 3, r"^$"),
+                (".IF refused on its line", "        .IF rax == 0", 2,
+                 r"^prog\.asm\(5\): error: \.IF"),
+        ]:
+            with self.subTest(what):
+                self.write("prog.asm", body.format(line=line))
+                done = self.console_run("prog.asm")
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertRegex(done.stderr.decode(), error)
 
 
 class FirstDifferenceTest(unittest.TestCase):

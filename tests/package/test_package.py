@@ -103,7 +103,8 @@ if MS_ABI:
 CONSOLE_RUN = os.environ.get("CONSOLE_RUN") == "ON"
 CONSOLE_RUN_FILES = {"bin/console-run"} | {
     f"share/console/tools/{module}.py"
-    for module in ("console_run", "console_build", "console_grade", "console_junit")}
+    for module in ("console_run", "console_build", "console_grade", "console_junit",
+                   "console_masm")} | {"share/console/llvm-ml-order.txt"}
 if CONSOLE_RUN:
     INSTALLED_FILES |= CONSOLE_RUN_FILES
 
