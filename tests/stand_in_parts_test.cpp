@@ -1,11 +1,16 @@
 // Parts of the POSIX stand-in on their own, with no terminal: the decoder
-// of the keys a terminal sends, the history of typed lines, and the column
-// that written text leaves a terminal's cursor in.
+// of the keys a terminal sends, the keys read while the terminal is asked
+// where its cursor is (a pipe in place of the terminal), the history of
+// typed lines, and the column that written text leaves a terminal's cursor
+// in.
 #include "column.h"
+#include "cursor_question.h"
 #include "history.h"
+#include "key_wait.h"
 #include "keys.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +98,59 @@ TEST(KeyDecoder, ReadsEachSequenceWholeAndKnowsTheEditingKeys) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+}
+
+// `count` letters from `first` on, over and over, so that a key lost or
+// out of place shows.
+std::string Letters(char first, DWORD count) {
+    std::string letters;
+    for (DWORD i = 0; i < count; ++i)
+        letters += static_cast<char>(first + static_cast<char>(i % 26));
+    return letters;
+}
+
+// Keys read from the terminal while its answer is awaited go after those
+// still to be taken, and never more of them than there is room for: the
+// rest stay in the terminal, so that none is lost.
+TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
+    const std::string answer = "\x1b[3;7R";
+    const struct {
+        const char *what;
+        DWORD queued; // keys read while an earlier answer was awaited
+        DWORD taken;  // of those, taken since
+        DWORD typed;  // keys in the terminal before the answer
+        bool answered;
+    } cases[] = {
+        {"room once the keys taken are let go", 300, 100, 250, true},
+        {"no room: the keys and the answer stay in the terminal", 512, 0, 100, false},
+    };
+    for (const auto &c : cases) {
+        int input[2], output[2];
+        ASSERT_EQ(pipe(input), 0);
+        ASSERT_EQ(pipe(output), 0);
+        console_stand_in::KeyReader k;
+        console_stand_in::StartKeys(k, input[0]);
+        const std::string earlier = Letters('a', c.queued), typed = Letters('A', c.typed);
+        ASSERT_TRUE(console_stand_in::Queue(
+            k, reinterpret_cast<const unsigned char *>(earlier.data()), c.queued));
+        for (DWORD i = 0; i < c.taken; ++i)
+            console_stand_in::ReadByte(k, 0);
+        const std::string terminal = typed + answer;
+        ASSERT_EQ(write(input[1], terminal.data(), terminal.size()),
+                  static_cast<ssize_t>(terminal.size()));
+        DWORD row = 0, column = 0;
+        EXPECT_EQ(console_stand_in::AskCursor(output[1], k, &row, &column), c.answered) << c.what;
+        if (c.answered) {
+            EXPECT_EQ(row, 2u) << c.what;
+            EXPECT_EQ(column, 6u) << c.what;
+        }
+        std::string keys;
+        for (int b; (b = console_stand_in::ReadByte(k, 0)) >= 0;)
+            keys += static_cast<char>(b);
+        EXPECT_EQ(keys, earlier.substr(c.taken) + typed + (c.answered ? "" : answer)) << c.what;
+        for (const int fd : {input[0], input[1], output[0], output[1]})
+            close(fd);
+    }
 }
 
 std::vector<std::string> History() {

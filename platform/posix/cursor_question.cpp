@@ -55,10 +55,14 @@ bool TakeAnswer(unsigned char *bytes, DWORD *length, DWORD *row, DWORD *column) 
 }
 
 // Reads from the terminal until `deadline` or an answer: true with its
-// row and column. Other bytes go to `keys`; false also when they find no room
-// there (the answer then comes among the keys).
+// row and column. Other bytes go to `keys`, and no more are read than they
+// have room for, so that none is lost: false also when the room is full
+// (what is not read stays in the terminal, the answer then comes among the
+// keys).
 bool AwaitAnswer(KeyReader &keys, int64_t deadline, DWORD *row, DWORD *column) {
     unsigned char got[256];
+    const DWORD queueRoom = QueueRoom(keys);
+    const DWORD room = queueRoom < sizeof got ? queueRoom : DWORD{sizeof got};
     DWORD length = 0;
     bool answered = false;
     for (;;) {
@@ -68,15 +72,15 @@ bool AwaitAnswer(KeyReader &keys, int64_t deadline, DWORD *row, DWORD *column) {
             break;
         }
         const int64_t left = deadline - NowMs();
-        if (left <= 0 || length == sizeof got)
+        if (left <= 0 || length == room)
             break;
-        const ssize_t r =
-            ReadTerminal(keys, got + length, sizeof got - length, static_cast<int>(left));
+        const ssize_t r = ReadTerminal(keys, got + length, room - length, static_cast<int>(left));
         if (r <= 0)
             break;
         length += static_cast<DWORD>(r);
     }
-    return Queue(keys, got, length) && answered;
+    Queue(keys, got, length); // within the room taken above
+    return answered;
 }
 
 } // namespace

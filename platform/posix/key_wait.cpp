@@ -63,10 +63,16 @@ ssize_t ReadTerminal(KeyReader &k, unsigned char *to, DWORD room, int waitMs) {
     }
 }
 
+DWORD QueueRoom(KeyReader &k) {
+    for (DWORD i = k.queuedAt; i < k.queuedLength; ++i)
+        k.queued[i - k.queuedAt] = k.queued[i];
+    k.queuedLength -= k.queuedAt;
+    k.queuedAt = 0;
+    return sizeof k.queued - k.queuedLength;
+}
+
 bool Queue(KeyReader &k, const unsigned char *bytes, DWORD count) {
-    if (k.queuedAt == k.queuedLength)
-        k.queuedAt = k.queuedLength = 0;
-    if (count > sizeof k.queued - k.queuedLength)
+    if (count > QueueRoom(k))
         return false;
     for (DWORD i = 0; i < count; ++i)
         k.queued[k.queuedLength++] = bytes[i];

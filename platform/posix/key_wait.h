@@ -54,6 +54,10 @@ int NextKey(KeyReader &k, KeyEvent *event);
 // the terminal ended or failed.
 ssize_t ReadTerminal(KeyReader &k, unsigned char *to, DWORD room, int waitMs);
 
+// The room for more keys read from the terminal, once those already taken
+// are let go: a reader that takes no more than this loses none.
+DWORD QueueRoom(KeyReader &k);
+
 // Bytes read from the terminal that are keys: they come after those that
 // wait to be taken. False when there is no room for them.
 bool Queue(KeyReader &k, const unsigned char *bytes, DWORD count);

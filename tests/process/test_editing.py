@@ -327,6 +327,13 @@ class LineEditing(unittest.TestCase):
                     term.type(answer)
                 else:
                     term.type(reply)
+                # Keys typed before the read has ended are the next reader's
+                # (the program run after it), as on any terminal, and keys
+                # just typed may not have reached the editor yet while it
+                # still waits in its read: the next line is typed at its
+                # prompt.
+                term.wait_until(lambda screen: screen.count(PROMPT.encode()) == 2,
+                                "the next line's prompt")
                 self.type_keys(term, [b"d", ENTER])
                 self.assertEqual(term.finish(), 0)
                 self.assertEqual(self.received(term), [b"abxc", b"d"])
