@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import termios
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -95,7 +96,11 @@ class ExamplesTest(Workspace):
             term = Terminal(command, cwd=self.work)
             self.addCleanup(term.kill)
             for line, prompts in ((b"Ada", 1), (b"255", 2), (b"", 3)):
+                # Typed once the line editor waits for it, as a person
+                # types after the prompt (keys typed ahead are the
+                # terminal tests' own).
                 term.wait_until(lambda s: s.count(b"? ") >= prompts, f"prompt {prompts}", 60)
+                term.wait_for_flag(termios.ICANON, False, 60)
                 term.type(line + b"\r")
             return term.finish(60), term.screen()
 
