@@ -27,8 +27,13 @@ Extent Accessible(uint64_t address, uint64_t limit, unsigned need);
 bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset);
 
 // The hint that names the command that finds the label of an address, for
-// a platform where LabelOf finds none: written after the address.
+// a platform where LabelOf finds none: written before AddressInFile of it.
 extern const char labelHint[];
+
+// `address` as that command takes it: on Windows where the program's file
+// places it, which differs from where it runs when the system has moved
+// the program (ASLR).
+uint64_t AddressInFile(uint64_t address);
 
 // Whether standard output (or input) is a handle the library's console
 // services can serve: on Windows a console, or, in a build over the

@@ -243,6 +243,11 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset) {
 
 const char labelHint[] = "in gdb: info symbol ";
 
+// gdb's info symbol, in the running program, takes the address it runs at.
+uint64_t AddressInFile(uint64_t address) {
+    return address;
+}
+
 // The linker gives the program's calls of ExitProcess to the checked one.
 void CheckExitFromNowOn() {}
 

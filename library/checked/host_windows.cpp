@@ -164,6 +164,13 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset) {
 
 const char labelHint[] = "addr2line -f -e <program>.exe ";
 
+uint64_t AddressInFile(uint64_t address) {
+    // The image base the file asks for, in the PE32+ optional header.
+    const unsigned char *optional = __ImageBase + Dword(__ImageBase + 0x3C) + 4 + 20;
+    const uint64_t preferred = Dword(optional + 24) | uint64_t{Dword(optional + 28)} << 32;
+    return address - reinterpret_cast<uint64_t>(__ImageBase) + preferred;
+}
+
 // The program's import of ExitProcess: the word that its calls of
 // ExitProcess jump through, whatever made the call (a thunk of the import
 // library, or a call through the word itself).

@@ -90,7 +90,7 @@ void Line::AddPlace(uint64_t returnAddress) {
         AddHex64(returnAddress);
         Add(" (");
         Add(labelHint);
-        AddShortHex(returnAddress);
+        AddShortHex(AddressInFile(returnAddress));
         Add(")");
     }
 }
