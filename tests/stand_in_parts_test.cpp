@@ -5,6 +5,7 @@
 // in.
 #include "column.h"
 #include "cursor_question.h"
+#include "editor_limits.h"
 #include "history.h"
 #include "key_wait.h"
 #include "keys.h"
@@ -110,19 +111,22 @@ std::string Letters(char first, DWORD count) {
 }
 
 // Keys read from the terminal while its answer is awaited go after those
-// still to be taken, and never more of them than there is room for: the
-// rest stay in the terminal, so that none is lost.
+// still to be taken, and never more of them than there is room for, in the
+// queue and in what the read leaves for the next one: the rest stay in the
+// terminal, so that none is lost.
 TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
     const std::string answer = "\x1b[3;7R";
     const struct {
         const char *what;
+        DWORD ahead;  // keys typed ahead of the read, not taken yet
         DWORD queued; // keys read while an earlier answer was awaited
         DWORD taken;  // of those, taken since
         DWORD typed;  // keys in the terminal before the answer
         bool answered;
     } cases[] = {
-        {"room once the keys taken are let go", 300, 100, 250, true},
-        {"no room: the keys and the answer stay in the terminal", 512, 0, 100, false},
+        {"room once the keys taken are let go", 0, 300, 100, 250, true},
+        {"no room: the keys and the answer stay in the terminal", 0, 512, 0, 100, false},
+        {"keys typed ahead fill what a read leaves to the next", 4000, 0, 0, 200, false},
     };
     for (const auto &c : cases) {
         int input[2], output[2];
@@ -130,7 +134,10 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
         ASSERT_EQ(pipe(output), 0);
         console_stand_in::KeyReader k;
         console_stand_in::StartKeys(k, input[0]);
-        const std::string earlier = Letters('a', c.queued), typed = Letters('A', c.typed);
+        const std::string ahead = Letters('0', c.ahead), earlier = Letters('a', c.queued),
+                          typed = Letters('A', c.typed);
+        k.ahead = reinterpret_cast<const unsigned char *>(ahead.data());
+        k.aheadLength = c.ahead;
         ASSERT_TRUE(console_stand_in::Queue(
             k, reinterpret_cast<const unsigned char *>(earlier.data()), c.queued));
         for (DWORD i = 0; i < c.taken; ++i)
@@ -140,6 +147,9 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
                   static_cast<ssize_t>(terminal.size()));
         DWORD row = 0, column = 0;
         EXPECT_EQ(console_stand_in::AskCursor(output[1], k, &row, &column), c.answered) << c.what;
+        EXPECT_LE(k.aheadLength - k.aheadAt + k.queuedLength - k.queuedAt,
+                  console_stand_in::keptKeysBytes)
+            << c.what;
         if (c.answered) {
             EXPECT_EQ(row, 2u) << c.what;
             EXPECT_EQ(column, 6u) << c.what;
@@ -147,7 +157,8 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
         std::string keys;
         for (int b; (b = console_stand_in::ReadByte(k, 0)) >= 0;)
             keys += static_cast<char>(b);
-        EXPECT_EQ(keys, earlier.substr(c.taken) + typed + (c.answered ? "" : answer)) << c.what;
+        EXPECT_EQ(keys, ahead + earlier.substr(c.taken) + typed + (c.answered ? "" : answer))
+            << c.what;
         for (const int fd : {input[0], input[1], output[0], output[1]})
             close(fd);
     }

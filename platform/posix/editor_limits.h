@@ -15,6 +15,10 @@ const DWORD lineCapacity = 65535;
 const DWORD historyLines = 50;
 const DWORD historyBytes = 1u << 15;
 
+// The most keys a read leaves for the next: the rest of those typed ahead
+// of it, and those read while the terminal's answer was waited for.
+const DWORD keptKeysBytes = 4096;
+
 // The columns between tab stops.
 const DWORD tabWidth = 8;
 

@@ -68,7 +68,12 @@ DWORD QueueRoom(KeyReader &k) {
         k.queued[i - k.queuedAt] = k.queued[i];
     k.queuedLength -= k.queuedAt;
     k.queuedAt = 0;
-    return sizeof k.queued - k.queuedLength;
+    const DWORD inQueue = sizeof k.queued - k.queuedLength;
+    // What the read leaves for the next, these and the rest of the keys
+    // typed ahead, fits in what it keeps.
+    const DWORD left = k.aheadLength - k.aheadAt + k.queuedLength;
+    const DWORD inKept = left < keptKeysBytes ? keptKeysBytes - left : 0;
+    return inQueue < inKept ? inQueue : inKept;
 }
 
 bool Queue(KeyReader &k, const unsigned char *bytes, DWORD count) {

@@ -55,7 +55,8 @@ int NextKey(KeyReader &k, KeyEvent *event);
 ssize_t ReadTerminal(KeyReader &k, unsigned char *to, DWORD room, int waitMs);
 
 // The room for more keys read from the terminal, once those already taken
-// are let go: a reader that takes no more than this loses none.
+// are let go: a reader that takes no more than this loses none, now or when
+// the read leaves its keys to the next (keptKeysBytes).
 DWORD QueueRoom(KeyReader &k);
 
 // Bytes read from the terminal that are keys: they come after those that

@@ -204,6 +204,7 @@ void KeepLeftKeys(Editor &e, TypedAhead &ahead) {
     DWORD kept = 0;
     for (DWORD i = ahead.at; i < ahead.length; ++i)
         ahead.bytes[kept++] = ahead.bytes[i];
+    // QueueRoom kept the two within the room.
     for (DWORD i = k.queuedAt; i < k.queuedLength && kept < sizeof ahead.bytes; ++i)
         ahead.bytes[kept++] = k.queued[i];
     ahead.at = 0;

@@ -4,6 +4,7 @@
 #ifndef CONSOLE_TERMINAL_READ_H
 #define CONSOLE_TERMINAL_READ_H
 
+#include "editor_limits.h"
 #include "stand_in.h"
 
 #include <signal.h>
@@ -16,7 +17,7 @@ namespace console_stand_in {
 // of which the first `at` have been taken; what is left is taken by the
 // reads that follow.
 struct TypedAhead {
-    unsigned char bytes[4096];
+    unsigned char bytes[keptKeysBytes];
     DWORD length;
     DWORD at;
     bool read;     // read by this read (possibly nothing: end of input)

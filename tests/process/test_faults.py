@@ -220,9 +220,15 @@ class TerminalGoesAway(unittest.TestCase):
         proc = start(["line:5", "line:5", "int"], stdin=slave, stdout=subprocess.PIPE,
                      stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
+        # Typed once the program waits, and the hang-up once it has read
+        # what was typed and waits again: bytes written to a terminal reach
+        # its reader a moment later, and a program that slept before they
+        # came is not yet waiting for the line's end.
+        wait_until(lambda: waiting_in(proc.pid, WAITS), "the first read", TIMEOUT)
+        reads = support.reads_done(proc.pid)
         os.write(master, b"abcdefgh\x04")
-        wait_until(lambda: waiting_in(proc.pid, WAITS), "the rest of the line is awaited",
-                   TIMEOUT)
+        wait_until(lambda: support.reads_done(proc.pid) > reads and waiting_in(proc.pid, WAITS),
+                   "the rest of the line is awaited", TIMEOUT)
         os.close(master)
         status, out = finish(self, proc)
         self.assertEqual(status, 0)
