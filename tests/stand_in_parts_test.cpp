@@ -119,14 +119,16 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
     const struct {
         const char *what;
         DWORD ahead;  // keys typed ahead of the read, not taken yet
+        DWORD after;  // of those, in lines after the one being read
         DWORD queued; // keys read while an earlier answer was awaited
         DWORD taken;  // of those, taken since
         DWORD typed;  // keys in the terminal before the answer
         bool answered;
     } cases[] = {
-        {"room once the keys taken are let go", 0, 300, 100, 250, true},
-        {"no room: the keys and the answer stay in the terminal", 0, 512, 0, 100, false},
-        {"keys typed ahead fill what a read leaves to the next", 4000, 0, 0, 200, false},
+        {"room once the keys taken are let go", 0, 0, 300, 100, 250, true},
+        {"no room: the keys and the answer stay in the terminal", 0, 0, 512, 0, 100, false},
+        {"keys typed ahead fill what a read leaves to the next", 4000, 0, 0, 0, 200, false},
+        {"so do lines typed ahead after the one read", 4000, 3990, 0, 0, 200, false},
     };
     for (const auto &c : cases) {
         int input[2], output[2];
@@ -137,7 +139,8 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
         const std::string ahead = Letters('0', c.ahead), earlier = Letters('a', c.queued),
                           typed = Letters('A', c.typed);
         k.ahead = reinterpret_cast<const unsigned char *>(ahead.data());
-        k.aheadLength = c.ahead;
+        k.aheadLength = c.ahead - c.after;
+        k.aheadAfter = c.after;
         ASSERT_TRUE(console_stand_in::Queue(
             k, reinterpret_cast<const unsigned char *>(earlier.data()), c.queued));
         for (DWORD i = 0; i < c.taken; ++i)
@@ -147,7 +150,7 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
                   static_cast<ssize_t>(terminal.size()));
         DWORD row = 0, column = 0;
         EXPECT_EQ(console_stand_in::AskCursor(output[1], k, &row, &column), c.answered) << c.what;
-        EXPECT_LE(k.aheadLength - k.aheadAt + k.queuedLength - k.queuedAt,
+        EXPECT_LE(k.aheadLength - k.aheadAt + k.aheadAfter + k.queuedLength - k.queuedAt,
                   console_stand_in::keptKeysBytes)
             << c.what;
         if (c.answered) {
@@ -157,7 +160,9 @@ TEST(KeyReader, KeysReadWhileTheCursorIsAskedAreKeptInOrder) {
         std::string keys;
         for (int b; (b = console_stand_in::ReadByte(k, 0)) >= 0;)
             keys += static_cast<char>(b);
-        EXPECT_EQ(keys, ahead + earlier.substr(c.taken) + typed + (c.answered ? "" : answer))
+        // The lines after the one read are the later reads', not these keys.
+        EXPECT_EQ(keys, ahead.substr(0, c.ahead - c.after) + earlier.substr(c.taken) + typed +
+                            (c.answered ? "" : answer))
             << c.what;
         for (const int fd : {input[0], input[1], output[0], output[1]})
             close(fd);

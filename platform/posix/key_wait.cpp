@@ -31,6 +31,7 @@ void StartKeys(KeyReader &k, int input) {
     k.input = input;
     k.ahead = nullptr;
     k.aheadLength = 0;
+    k.aheadAfter = 0;
     k.aheadAt = 0;
     k.queuedLength = 0;
     k.queuedAt = 0;
@@ -71,7 +72,7 @@ DWORD QueueRoom(KeyReader &k) {
     const DWORD inQueue = sizeof k.queued - k.queuedLength;
     // What the read leaves for the next, these and the rest of the keys
     // typed ahead, fits in what it keeps.
-    const DWORD left = k.aheadLength - k.aheadAt + k.queuedLength;
+    const DWORD left = k.aheadLength - k.aheadAt + k.aheadAfter + k.queuedLength;
     const DWORD inKept = left < keptKeysBytes ? keptKeysBytes - left : 0;
     return inQueue < inKept ? inQueue : inKept;
 }

@@ -22,6 +22,7 @@ struct KeyReader {
     const unsigned char *ahead;
     DWORD aheadLength;
     DWORD aheadAt;
+    DWORD aheadAfter; // typed ahead after these, for the reads that follow
     // Keys read from the terminal while its answer was waited for.
     unsigned char queued[512];
     DWORD queuedLength;

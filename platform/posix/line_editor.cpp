@@ -252,6 +252,7 @@ int64_t EditLine(int input, int output, unsigned char *to, DWORD count, Terminal
         }
         e.keys.ahead = ahead.bytes + ahead.at;
         e.keys.aheadLength = lineEnd - ahead.at;
+        e.keys.aheadAfter = ahead.length - lineEnd;
         ahead.at = lineEnd;
         // The echo ended a line typed ahead with a line break unless the
         // end-of-input key cut it short.
