@@ -407,27 +407,29 @@ void CheckArguments(const Procedure &procedure, const CallFrame &frame) {
 // With the console services a call that writes to standard output when it
 // is a file or a pipe writes nothing, and one that reads gets nothing: the
 // program would end as if it had worked. Asked once a handle has served.
+void CheckStream(const Procedure &procedure, const CallFrame &frame, bool output, bool &served) {
+    if (served)
+        return;
+    if (!ConsoleServes(output)) {
+        Line line;
+        Start(line, procedure).Add(output ? "standard output" : "standard input");
+        line.Add(" is not a console but a file or a pipe, which the console services cannot ");
+        line.Add(output ? "write" : "read");
+        line.Add("; link the stream services' build (console_checked_streams, "
+                 "console::checked_streams) to use files and pipes");
+        Stop(line, frame, CONSOLE_NO_CONSOLE_STATUS);
+    }
+    served = true;
+}
+
 void CheckConsole(const Procedure &procedure, const CallFrame &frame) {
     static bool outputServes, inputServes;
-    const bool output = procedure.console == console_OUTPUT || procedure.console == console_BOTH;
+    const Console use = procedure.console;
+    if (use == console_OUTPUT || use == console_BOTH)
+        CheckStream(procedure, frame, true, outputServes);
     // GetLine with a capacity of 0 does not touch the console.
-    const bool input = (procedure.console == console_INPUT && Argument(frame, 0) != 0) ||
-                       procedure.console == console_BOTH;
-    const bool checks[2] = {output && !outputServes, input && !inputServes};
-    for (int which = 0; which < 2; ++which) {
-        if (!checks[which])
-            continue;
-        if (!ConsoleServes(which == 0)) {
-            Line line;
-            Start(line, procedure).Add(which == 0 ? "standard output" : "standard input");
-            line.Add(" is not a console but a file or a pipe, which the console services cannot ");
-            line.Add(which == 0 ? "write" : "read");
-            line.Add("; link the stream services' build (console_checked_streams, "
-                     "console::checked_streams) to use files and pipes");
-            Stop(line, frame, CONSOLE_NO_CONSOLE_STATUS);
-        }
-        (which == 0 ? outputServes : inputServes) = true;
-    }
+    if (use == console_BOTH || (use == console_INPUT && Argument(frame, 0) != 0))
+        CheckStream(procedure, frame, false, inputServes);
 }
 
 // The caller's 32 bytes of shadow space, filled with the pattern, so that

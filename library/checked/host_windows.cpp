@@ -57,13 +57,16 @@ struct File {
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle(handle);
     }
-    // Reads `count` bytes at `at`; false on a short read.
-    bool Read(uint64_t at, void *to, DWORD count) const {
+    // Reads up to `count` bytes at `at` (fewer at the file's end): how
+    // many, or -1 where it cannot.
+    int64_t Read(uint64_t at, void *to, DWORD count) const {
         LONG high = static_cast<LONG>(at >> 32);
         DWORD read = 0;
-        return SetFilePointer(handle, static_cast<LONG>(at), &high, FILE_BEGIN) !=
-                   INVALID_SET_FILE_POINTER &&
-               ReadFile(handle, to, count, &read, nullptr) && read == count;
+        if (SetFilePointer(handle, static_cast<LONG>(at), &high, FILE_BEGIN) ==
+                INVALID_SET_FILE_POINTER ||
+            !ReadFile(handle, to, count, &read, nullptr))
+            return -1;
+        return read;
     }
 };
 
@@ -111,7 +114,7 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset) {
     uint32_t skip = 0;
     for (uint32_t first = 0; first < symbolCount; first += 64) {
         const uint32_t count = symbolCount - first < 64 ? symbolCount - first : 64;
-        if (!file.Read(symbolsAt + uint64_t{18} * first, batch, 18 * count))
+        if (file.Read(symbolsAt + uint64_t{18} * first, batch, 18 * count) != 18 * count)
             return false;
         for (uint32_t i = 0; i < count; ++i) {
             if (skip > 0) {
@@ -145,12 +148,8 @@ bool LabelOf(uint64_t address, char *name, unsigned size, uint64_t *offset) {
         }
     } else {
         const uint64_t strings = symbolsAt + uint64_t{18} * symbolCount;
-        const DWORD room = size - 1;
-        DWORD read = 0;
-        LONG high = static_cast<LONG>((strings + Dword(best + 4)) >> 32);
-        if (SetFilePointer(file.handle, static_cast<LONG>(strings + Dword(best + 4)), &high,
-                           FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-            !ReadFile(file.handle, name, room, &read, nullptr))
+        const int64_t read = file.Read(strings + Dword(best + 4), name, size - 1);
+        if (read < 0)
             return false;
         while (n < read && name[n] != '\0')
             ++n;
